@@ -1,0 +1,7 @@
+#!/usr/bin/env bash
+# Configures and builds into the given folder: build.sh DIR [extra cmake options...]
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+dir="$1"; shift
+cmake -S "$here" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+cmake --build "$dir" --parallel "$(nproc)"

@@ -1,0 +1,91 @@
+// The built plug-in library driven through its real VST 2.4 entry point.
+#include "RenderSession.h"
+#include "VstHost.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+using vn::host::VstHost;
+
+std::unique_ptr<VstHost> loadPlugin()
+{
+    std::string error;
+    auto host = VstHost::load (POLYRA_PLUGIN_PATH, error);
+    EXPECT_NE (host, nullptr) << error;
+    return host;
+}
+
+TEST (VstEntry, ReportsItsIdentity)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    const auto& e = plugin->effect();
+
+    EXPECT_EQ (plugin->effectName(), "Polyra2");
+    EXPECT_EQ (plugin->vendorString(), "Vantorel");
+    EXPECT_EQ (e.uniqueID, static_cast<int> (0x564e5032)); // "VNP2"
+    EXPECT_EQ (e.version, 0x10000);
+    EXPECT_EQ (plugin->dispatch (Vst2::effGetVendorVersion), 0x10000);
+    EXPECT_EQ (e.numInputs, 0);
+    EXPECT_EQ (e.numOutputs, 2);
+    EXPECT_EQ (e.numPrograms, 1);
+    EXPECT_TRUE (plugin->isSynth());
+    EXPECT_TRUE (plugin->usesChunks());
+    EXPECT_EQ (plugin->dispatch (Vst2::effCanDo, 0, 0, const_cast<char*> ("receiveVstMidiEvent")), 1);
+    EXPECT_NE (plugin->dispatch (Vst2::effCanDo, 0, 0, const_cast<char*> ("sendVstMidiEvent")), 1);
+}
+
+// Hosts hand the plug-in full eight-speaker arrangements and read back the plug-in's own;
+// under AddressSanitizer an undersized type shows up here as a heap overrun.
+TEST (VstEntry, SpeakerArrangementCallsStayInsideTheirBlocks)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+
+    static_assert (sizeof (Vst2::VstSpeakerArrangement) >= 8 + 8 * sizeof (Vst2::VstSpeakerProperties));
+
+    Vst2::VstSpeakerArrangement in {}, out {};
+    in.type = 0;
+    in.numChannels = 0;
+    out.type = 1; // stereo
+    out.numChannels = 2;
+    plugin->dispatch (Vst2::effSetSpeakerArrangement, 0, reinterpret_cast<std::intptr_t> (&in), &out);
+
+    Vst2::VstSpeakerArrangement* gotIn = nullptr;
+    Vst2::VstSpeakerArrangement* gotOut = nullptr;
+    plugin->dispatch (Vst2::effGetSpeakerArrangement, 0, reinterpret_cast<std::intptr_t> (&gotIn), &gotOut);
+    ASSERT_NE (gotOut, nullptr);
+    EXPECT_EQ (gotOut->numChannels, 2);
+
+    // Touch every speaker slot of what the plug-in handed out, as a host copying it would.
+    Vst2::VstSpeakerArrangement copy {};
+    std::memcpy (&copy, gotOut, sizeof (copy));
+    if (gotIn != nullptr)
+        std::memcpy (&copy, gotIn, sizeof (copy));
+    SUCCEED();
+}
+
+TEST (VstEntry, RendersSilenceOfTheRightLength)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+
+    vn::render::RenderSettings settings;
+    settings.sampleRate = 44100.0;
+    settings.blockSize = 300;
+    settings.tailSeconds = 0.5;
+    const auto result = vn::render::renderPhrase (*plugin, {}, settings);
+
+    ASSERT_EQ (result.left.size(), 22050u);
+    for (std::size_t i = 0; i < result.left.size(); ++i)
+    {
+        ASSERT_TRUE (std::isfinite (result.left[i]) && std::isfinite (result.right[i]));
+        ASSERT_EQ (result.left[i], 0.0f);
+        ASSERT_EQ (result.right[i], 0.0f);
+    }
+}
+} // namespace
