@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstring>
+#include <vector>
 
 namespace
 {
@@ -61,11 +63,23 @@ TEST (VstEntry, SpeakerArrangementCallsStayInsideTheirBlocks)
     ASSERT_NE (gotOut, nullptr);
     EXPECT_EQ (gotOut->numChannels, 2);
 
-    // Touch every speaker slot of what the plug-in handed out, as a host copying it would.
-    Vst2::VstSpeakerArrangement copy {};
-    std::memcpy (&copy, gotOut, sizeof (copy));
+    // Read every speaker the plug-in says it has, as a host copying the arrangement would.
+    auto readAll = [] (const Vst2::VstSpeakerArrangement* a) {
+        std::vector<unsigned char> copy (offsetof (Vst2::VstSpeakerArrangement, speakers)
+                                         + static_cast<std::size_t> (a->numChannels) * sizeof (Vst2::VstSpeakerProperties));
+        std::memcpy (copy.data(), a, copy.size());
+        return copy.size();
+    };
+    EXPECT_GT (readAll (gotOut), 0u);
     if (gotIn != nullptr)
-        std::memcpy (&copy, gotIn, sizeof (copy));
+        EXPECT_GT (readAll (gotIn), 0u);
+
+    // A full eight-speaker arrangement from the host, then an empty one.
+    Vst2::VstSpeakerArrangement eight {};
+    eight.type = 0;
+    eight.numChannels = 8;
+    plugin->dispatch (Vst2::effSetSpeakerArrangement, 0, reinterpret_cast<std::intptr_t> (&in), &eight);
+    plugin->dispatch (Vst2::effSetSpeakerArrangement, 0, reinterpret_cast<std::intptr_t> (&in), &out);
     SUCCEED();
 }
 
