@@ -1,39 +1,35 @@
 #include "core/AudioProcessor.h"
 
+#include "core/HostParameterList.h"
+#include "core/ProcessorParameters.h"
+
 namespace vn
 {
 AudioProcessor::AudioProcessor()
-    : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true))
 {
+    ProcessorParameters::registerAll (*this);
+    registerWaveParametersStandIn();
+    applyProgram (0, true);
+    documentModified = false;
 }
 
 AudioProcessor::~AudioProcessor() = default;
 
-const juce::String AudioProcessor::getName() const { return "Polyra2"; }
-
-void AudioProcessor::prepareToPlay (double, int) {}
-
-void AudioProcessor::releaseResources() {}
-
-bool AudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
+void AudioProcessor::registerWaveParametersStandIn()
 {
-    return layouts.inputBuses.isEmpty() && layouts.getMainOutputChannelSet() == juce::AudioChannelSet::stereo();
+    for (int i = HostParameterList::firstWaveParameter; i < HostParameterList::numParameters; ++i)
+    {
+        const auto* entry = HostParameterList::find (i);
+        if (entry->kind == HostParameterList::reserved)
+            addReservedParameters (1);
+        else
+            createParameter (juce::String (juce::CharPointer_UTF8 (entry->name.c_str())), entry->steps, entry->kind);
+    }
 }
 
-void AudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    const int n = buffer.getNumSamples();
-    for (int start = 0; start < n; start += maxSubBlock)
-        renderSubBlock (buffer, start, std::min (maxSubBlock, n - start));
-}
-
-void AudioProcessor::renderSubBlock (juce::AudioBuffer<float>& buffer, int startSample, int numSamples)
+void AudioProcessor::renderSubBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&, int startSample, int numSamples)
 {
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
         buffer.clear (ch, startSample, numSamples);
 }
-
-void AudioProcessor::getStateInformation (juce::MemoryBlock& destData) { destData.reset(); }
-
-void AudioProcessor::setStateInformation (const void*, int) {}
 } // namespace vn
