@@ -1,0 +1,63 @@
+#pragma once
+
+#include "synth/Filter.h"
+
+namespace vn
+{
+/*  Chamberlin state-variable 12 dB filter with five outputs. Cutoff and resonance are each
+    either one constant or one value per sample; the coefficient paths below give the same
+    results as evaluating the laws before every sample, but evaluate exp and sin only as often
+    as the ports require.
+*/
+class Chamberlin12Db : public Filter
+{
+public:
+    struct PortRecord
+    {
+        const PortBase<2, 512>* input;
+        const PortBase<1, 512>* cutoff;
+        const PortBase<1, 512>* resonance;  // null: damping keeps its value (1.0 unless set)
+        PortBase<2, 512>* output;           // may be input
+    };
+
+    enum Response
+    {
+        lowPass,
+        highPass,
+        bandPass,
+        peak,   // low - high
+        notch   // low + high
+    };
+
+    Chamberlin12Db (AudioNode* parentNode, const PortRecord& record);
+    ~Chamberlin12Db() override = default;
+
+    // One state-variable update per sample and channel over n samples (1 to 512).
+    void processLowPass (int n) noexcept { run<lowPass> (n); }
+    void processHighPass (int n) noexcept { run<highPass> (n); }
+    void processBandPass (int n) noexcept { run<bandPass> (n); }
+    void processPeak (int n) noexcept { run<peak> (n); }
+    void processNotch (int n) noexcept { run<notch> (n); }
+
+    // Clears low and band of both channels; frequency and damping stay.
+    void reset() override;
+
+    const PortBase<2, 512>* input;
+    const PortBase<1, 512>* cutoff;
+    const PortBase<1, 512>* resonance;
+    PortBase<2, 512>* output;
+    const float* cursors[2];
+    float* outputCursors[2];
+    double lowLeft = 0.0, highLeft = 0.0, bandLeft = 0.0;
+    double lowRight = 0.0, highRight = 0.0, bandRight = 0.0;
+    double frequency = 0.0;  // f after the stability clamp
+    double damping = 1.0;    // q
+
+private:
+    template <int response>
+    void run (int n) noexcept;
+
+    template <int response>
+    void step() noexcept;
+};
+} // namespace vn

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "core/AudioNode.h"
+#include "core/Port.h"
+
+namespace vn
+{
+/*  Base of the filter kernels. The kernels work on stereo blocks (both channels independent,
+    state in double, samples in single precision) and may run in place: every sample's input is
+    read before that sample's output is written.
+
+    The coefficient laws are shared by all kernels and exposed for the tests.
+*/
+class Filter : public AudioNode
+{
+public:
+    explicit Filter (AudioNode* parentNode) : AudioNode (parentNode) {}
+    ~Filter() override = default;
+
+    // Clears the state that carries from sample to sample.
+    virtual void reset() = 0;
+
+    // pi fc / fs for a normalised cutoff c (limited to 0..1): fc = 50 Hz * 2^(8.5 c).
+    // omegaFactor is 50 pi / fs (AudioMath::filterOmegaFactor).
+    static double omega (float cutoff, double omegaFactor) noexcept;
+
+    // One-pole pole a = exp(-2 pi fc / fs).
+    static double onePoleCoefficient (float cutoff, double omegaFactor) noexcept;
+
+    // State-variable coefficient f = 2 sin(pi fc / fs), before the stability clamp.
+    static double stateVariableCoefficient (float cutoff, double omegaFactor) noexcept;
+
+    // Damping q from a normalised resonance r: 0.01 above 0.99, else 1 - r for r > 0, else 1.
+    static double damping (float resonance) noexcept;
+
+    // Keeps the state-variable update stable: f >= 2 - q becomes (2 - q) - 0.01.
+    static double clampFrequency (double f, double q) noexcept;
+
+    // Added to every state update so that a silent input never leaves denormal states.
+    static constexpr double antiDenormal = static_cast<double> (1e-14f);
+};
+} // namespace vn
