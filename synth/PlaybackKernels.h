@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/AudioMath.h"
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -40,9 +42,6 @@ namespace playback
     constexpr std::int32_t levelOffset (int g) noexcept { return 16384 - (16384 >> g); }
     constexpr double levelStepFactor (int g) noexcept { return static_cast<double> (8192 >> g) / 44100.0; }
 
-    // 1 / ln 2 from the single-precision ln 2; the same value as the start-up constant.
-    inline const float levelScale = 1.0f / std::log (2.0f);
-
     // The block's level for a rate c (taken in single precision): 0 below the lowest
     // band-limited rate, else min(10, int(ln(c / 5.3833) / ln 2)). A rate that is not a number
     // gives level 0 and +infinity level 10, never an index outside the tables.
@@ -51,7 +50,7 @@ namespace playback
         const float c = static_cast<float> (rate);
         if (! (c >= lowestBandlimitedRate))
             return 0;
-        const float l = std::log (c / lowestBandlimitedRate) * levelScale;
+        const float l = std::log (c / lowestBandlimitedRate) * inverseLogTwo;
         if (! (l < static_cast<float> (highestLowerLevel)))
             return highestLowerLevel;
         return static_cast<int> (l);

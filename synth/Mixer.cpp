@@ -1,0 +1,137 @@
+#include "synth/Mixer.h"
+
+#include <cmath>
+
+namespace vn
+{
+namespace
+{
+    // L[s] = vol[s] x (gL0 v0[s] + ... ), the voice sum left to right.
+    template <int N>
+    void mixVaryingVolume (const float* const* v, const float* gL, const float* gR, const float* vol, float* left,
+                           float* right, int numSamples) noexcept
+    {
+        for (int s = 0; s < numSamples; ++s)
+        {
+            float l = gL[0] * v[0][s];
+            float r = gR[0] * v[0][s];
+            for (int k = 1; k < N; ++k)
+            {
+                l = l + gL[k] * v[k][s];
+                r = r + gR[k] * v[k][s];
+            }
+            left[s] = vol[s] * l;
+            right[s] = vol[s] * r;
+        }
+    }
+
+    // The volume folded into the gains.
+    template <int N>
+    void mixConstantVolume (const float* const* v, const float* gL, const float* gR, float* left, float* right,
+                            int numSamples) noexcept
+    {
+        for (int s = 0; s < numSamples; ++s)
+        {
+            float l = gL[0] * v[0][s];
+            float r = gR[0] * v[0][s];
+            for (int k = 1; k < N; ++k)
+            {
+                l = l + gL[k] * v[k][s];
+                r = r + gR[k] * v[k][s];
+            }
+            left[s] = l;
+            right[s] = r;
+        }
+    }
+
+    using VaryingKernel = void (*) (const float* const*, const float*, const float*, const float*, float*, float*, int);
+    using ConstantKernel = void (*) (const float* const*, const float*, const float*, float*, float*, int);
+
+    template <int... Ns>
+    struct KernelTables
+    {
+        static constexpr VaryingKernel varying[] = { &mixVaryingVolume<Ns>... };
+        static constexpr ConstantKernel constant[] = { &mixConstantVolume<Ns>... };
+    };
+
+    using Kernels = KernelTables<1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16>;
+} // namespace
+
+Mixer::Mixer (AudioNode* parentNode, const MixerRecord& record)
+    : AudioNode (parentNode),
+      spreadPort (record.spreadPort),
+      dampingPort (record.dampingPort),
+      volumePort (record.volumePort),
+      panPort (record.panPort),
+      outputPort (record.outputPort)
+{
+    for (int i = 0; i < numVoices; ++i)
+        voicePorts[i] = record.voicePorts[i];
+}
+
+void Mixer::computeGains (int n, float* gL, float* gR) const noexcept
+{
+    float p = panPort->read();
+    float c = 0.0f;
+    if (n >= 2)
+    {
+        c = spreadPort->read();
+        if ((n & 1) != 0)
+            c = c * 0.5f;
+        p = p - static_cast<float> (n - 1) * c * 0.5f;
+    }
+    const float damping = dampingPort->read();
+    const int middleLow = (n & 1) != 0 ? (n - 1) / 2 : n / 2 - 1;
+    const int middleHigh = (n & 1) != 0 ? (n - 1) / 2 : n / 2;
+    float pi = p;
+    for (int i = 0; i < n; ++i)
+    {
+        const float e = pi < 0.0f ? 0.0f : (pi > 1.0f ? 1.0f : pi);
+        gL[i] = std::sqrt (1.0f - e) * sqrtTwo;
+        gR[i] = std::sqrt (e) * sqrtTwo;
+        if (n > 2 && i != middleLow && i != middleHigh)
+        {
+            gL[i] = gL[i] * damping;
+            gR[i] = gR[i] * damping;
+        }
+        pi = pi + c;
+    }
+}
+
+void Mixer::mix (int numSamples, int unisonCount) noexcept
+{
+    const int n = unisonCount < 1 ? 1 : (unisonCount > numVoices ? numVoices : unisonCount);
+    if (! voicePorts[0]->perSample)
+    {
+        outputPort->setConstant (0.0f);
+        return;
+    }
+    float gL[numVoices], gR[numVoices];
+    computeGains (n, gL, gR);
+
+    outputPort->perSample = true;
+    const float* v[numVoices];
+    for (int i = 0; i < n; ++i)
+        v[i] = voicePorts[i]->data;
+    float* left = outputPort->channel[0];
+    float* right = outputPort->channel[1];
+
+    if (volumePort->perSample)
+    {
+        Kernels::varying[n - 1](v, gL, gR, volumePort->data, left, right, numSamples);
+        return;
+    }
+    const float vol = volumePort->data[0];
+    if (vol == 0.0f)
+    {
+        outputPort->setConstant (0.0f);
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        gL[i] = gL[i] * vol;
+        gR[i] = gR[i] * vol;
+    }
+    Kernels::constant[n - 1](v, gL, gR, left, right, numSamples);
+}
+} // namespace vn

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "synth/OscSync.h"
+#include "synth/PlaybackKernels.h"
+
+#include <atomic>
+
+namespace vn
+{
+// The nine ports of a wave-table oscillator, in construction order. The three table ports are
+// replaced by wave slot 0's at construction.
+struct OscillatorRecord
+{
+    PortBase<1, 32768>* drawnWavePort = nullptr;
+    PortBase<1, 16380>* pyramidPort = nullptr;
+    PortBase<1, 524160>* phaseTablePort = nullptr;
+    PortBase<1, 1>* qualityPort = nullptr;          // 5-step playback quality
+    PortBase<1, 512>* rateModulationPort = nullptr;  // per-sample factors on the increment
+    PortBase<1, 512>* phaseModulationPort = nullptr; // per-sample phase offsets
+    PortBase<1, 1>* velocitySpeedPort = nullptr;    // velocity -> rate amount
+    PortBase<1, 1>* keySpeedPort = nullptr;         // key -> rate amount
+    PortBase<1, 512>* outputPort = nullptr;
+};
+
+/*  A wave-table oscillator of one wave cell: the voice LFOs, the envelope segment players and
+    (through OscNoise and Osc2) the unison voices. Each block it takes its rate from OscSync and
+    renders with a cycling, one-shot or hold kernel; a one-shot ends at phase 63/64 with a 0.2 s
+    ramp to the wave's end value, which it then holds.
+
+    setWave may run on another thread than the rendering: the table bindings are atomic, and a
+    block caches them once in its setup, so a block reads one wave throughout.
+*/
+class Osc : public OscSync
+{
+public:
+    Osc (AudioNode* parentNode, const OscillatorRecord& record, const SyncRecord& sync, bool perVoice);
+
+    void noteOn (int note, int velocity, float startPhase) noexcept;
+    void setWave (WaveSlotPorts& slot) noexcept;
+
+    void refreshFinished() noexcept;
+    void setUpBlock (int numSamples) noexcept;
+    int getQualityMode (int level, double rate) const noexcept;
+    float getEndValue() const noexcept;
+
+    // One block of at most 512 samples into outputPort; renderActive skips the finished check.
+    void render (int numSamples) noexcept;
+    void renderActive (int numSamples) noexcept;
+
+    void renderHold (int numSamples) noexcept;
+    void renderOneShot (int numSamples) noexcept;
+    void renderCycle (int numSamples) noexcept;
+
+    // The end value rule: |v| < 0.025 gives 0, v > 0.975 gives 1, v < -0.975 gives -1.
+    static float snapEndValue (float v) noexcept;
+    static constexpr int endValueSample = 32764;
+
+    std::atomic<PortBase<1, 32768>*> drawnWavePort;
+    std::atomic<PortBase<1, 16380>*> pyramidPort;
+    std::atomic<PortBase<1, 524160>*> phaseTablePort;
+    PortBase<1, 1>* qualityPort;
+    PortBase<1, 512>* rateModulationPort;
+    PortBase<1, 512>* phaseModulationPort;
+    PortBase<1, 1>* velocitySpeedPort;
+    PortBase<1, 1>* keySpeedPort;
+    PortBase<1, 512>* outputPort;
+    float* writePosition = nullptr;
+    float rampValue = 0.0f;
+    float rampStep = 0.0f;
+    int rampCount = 0;
+    double phaseModulationDepth = playback::phaseModulationDepth;
+    double oneShotEnd = playback::oneShotEnd;
+    bool oneShot = false;
+    const float* pyramidData = nullptr;
+    const float* phaseTableData = nullptr;
+
+protected:
+    // The block request after setUpBlock and getRate: quality step and the present inputs.
+    playback::BlockRequest makeRequest (double rate) const noexcept;
+
+    // The samples of the ramp (and then the end value) from out on, for count samples.
+    void holdInto (float* out, int count) noexcept;
+
+    // The one-shot end after `written` samples of the block: ramp set-up, finished, and the
+    // hold steps for the rest of the block.
+    void endOneShot (int written, int numSamples) noexcept;
+
+    int rampSamples() const noexcept;
+};
+} // namespace vn

@@ -1,0 +1,135 @@
+#include "synth/Osc2.h"
+
+namespace vn
+{
+Osc2::Osc2 (AudioNode* parentNode, const CellBRecord& cellB, const OscillatorRecord& record, const SyncRecord& sync)
+    : Osc (parentNode, record, sync, true),
+      drawnWavePortB (&ports->waveSlots[0].drawnWave),
+      pyramidPortB (&ports->waveSlots[0].mipPyramid),
+      phaseTablePortB (&ports->waveSlots[0].phaseTables),
+      outputPortB (cellB.outputPortB)
+{
+}
+
+void Osc2::setWave (int cell, WaveSlotPorts& slot) noexcept
+{
+    if (cell == 0)
+    {
+        Osc::setWave (slot);
+        return;
+    }
+    drawnWavePortB.store (&slot.drawnWave, std::memory_order_relaxed);
+    pyramidPortB.store (&slot.mipPyramid, std::memory_order_relaxed);
+    phaseTablePortB.store (&slot.phaseTables, std::memory_order_relaxed);
+}
+
+float Osc2::getEndValueB() const noexcept
+{
+    return snapEndValue (drawnWavePortB.load (std::memory_order_relaxed)->data[endValueSample]);
+}
+
+void Osc2::setUpBlock (int numSamples) noexcept
+{
+    Osc::setUpBlock (numSamples);
+    outputPortB->perSample = true;
+    writePositionB = outputPortB->channel[0];
+    pyramidDataB = pyramidPortB.load (std::memory_order_relaxed)->data;
+    phaseTableDataB = phaseTablePortB.load (std::memory_order_relaxed)->data;
+}
+
+void Osc2::holdInto (float* outA, float* outB, int count) noexcept
+{
+    if (count <= rampCount)
+    {
+        rampCount -= count;
+        for (int i = 0; i < count; ++i)
+        {
+            rampValue = rampValue + rampStep;
+            outA[i] = rampValue;
+            rampValueB = rampValueB + rampStepB;
+            outB[i] = rampValueB;
+        }
+        return;
+    }
+    int i = 0;
+    for (; rampCount > 0; --rampCount, ++i)
+    {
+        rampValue = rampValue + rampStep;
+        outA[i] = rampValue;
+        rampValueB = rampValueB + rampStepB;
+        outB[i] = rampValueB;
+    }
+    const float e = getEndValue();
+    const float eB = getEndValueB();
+    for (; i < count; ++i)
+    {
+        outA[i] = e;
+        outB[i] = eB;
+    }
+}
+
+void Osc2::renderHold (int numSamples) noexcept
+{
+    outputPort->perSample = true;
+    writePosition = outputPort->channel[0];
+    outputPortB->perSample = true;
+    writePositionB = outputPortB->channel[0];
+    holdInto (writePosition, writePositionB, numSamples);
+    writePosition += numSamples;
+    writePositionB += numSamples;
+}
+
+void Osc2::renderOneShot (int numSamples) noexcept
+{
+    setUpBlock (numSamples);
+    const playback::BlockRequest request = makeRequest (getRate());
+    const playback::Cell cells[2] = { { pyramidData, phaseTableData, writePosition },
+                                      { pyramidDataB, phaseTableDataB, writePositionB } };
+    bool ended = false;
+    const int written = playback::renderTables<2, true> (request, cells, phase, numSamples, ended);
+    writePosition += written;
+    writePositionB += written;
+    if (! ended)
+        return;
+    const float e = getEndValue();
+    const float eB = getEndValueB();
+    rampCount = rampSamples();
+    rampValue = writePosition[-1];
+    rampStep = (e - rampValue) / static_cast<float> (rampCount);
+    rampValueB = writePositionB[-1];
+    rampStepB = (eB - rampValueB) / static_cast<float> (rampCount);
+    finished = true;
+    holdInto (writePosition, writePositionB, numSamples - written);
+    writePosition += numSamples - written;
+    writePositionB += numSamples - written;
+}
+
+void Osc2::renderCycle (int numSamples) noexcept
+{
+    setUpBlock (numSamples);
+    const playback::BlockRequest request = makeRequest (getRate());
+    const playback::Cell cells[2] = { { pyramidData, phaseTableData, writePosition },
+                                      { pyramidDataB, phaseTableDataB, writePositionB } };
+    bool ended = false;
+    const int written = playback::renderTables<2, false> (request, cells, phase, numSamples, ended);
+    writePosition += written;
+    writePositionB += written;
+}
+
+void Osc2::renderActive (int numSamples) noexcept
+{
+    if (oneShot)
+        renderOneShot (numSamples);
+    else
+        renderCycle (numSamples);
+}
+
+void Osc2::render (int numSamples) noexcept
+{
+    refreshFinished();
+    if (finished)
+        renderHold (numSamples);
+    else
+        renderActive (numSamples);
+}
+} // namespace vn

@@ -1,0 +1,51 @@
+#pragma once
+
+#include "synth/Osc.h"
+
+namespace vn
+{
+// Cell B of a two-cell oscillator: its three table ports (replaced by wave slot 0's at
+// construction) and its output block.
+struct CellBRecord
+{
+    PortBase<1, 32768>* drawnWavePortB = nullptr;
+    PortBase<1, 16380>* pyramidPortB = nullptr;
+    PortBase<1, 524160>* phaseTablePortB = nullptr;
+    PortBase<1, 512>* outputPortB = nullptr;
+};
+
+/*  A unison voice of an oscillator whose two cells both play waves: one phase, one rate, one
+    set of modulation inputs, read through two wave slots at the same index into two outputs.
+    Always per-voice.
+*/
+class Osc2 : public Osc
+{
+public:
+    Osc2 (AudioNode* parentNode, const CellBRecord& cellB, const OscillatorRecord& record, const SyncRecord& sync);
+
+    // Cell 0 binds cell A's tables, any other value cell B's.
+    void setWave (int cell, WaveSlotPorts& slot) noexcept;
+
+    void setUpBlock (int numSamples) noexcept;
+    void render (int numSamples) noexcept;
+    void renderActive (int numSamples) noexcept;
+    void renderHold (int numSamples) noexcept;
+    void renderOneShot (int numSamples) noexcept;
+    void renderCycle (int numSamples) noexcept;
+
+    float getEndValueB() const noexcept;
+
+    std::atomic<PortBase<1, 32768>*> drawnWavePortB;
+    std::atomic<PortBase<1, 16380>*> pyramidPortB;
+    std::atomic<PortBase<1, 524160>*> phaseTablePortB;
+    PortBase<1, 512>* outputPortB;
+    float* writePositionB = nullptr;
+    float rampValueB = 0.0f;
+    float rampStepB = 0.0f;
+    const float* pyramidDataB = nullptr;
+    const float* phaseTableDataB = nullptr;
+
+private:
+    void holdInto (float* outA, float* outB, int count) noexcept;
+};
+} // namespace vn

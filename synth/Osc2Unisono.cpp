@@ -1,0 +1,64 @@
+#include "synth/Osc2Unisono.h"
+
+namespace vn
+{
+Osc2Unisono::Osc2Unisono (AudioNode* parentNode, const TwoCellRecord& record, const CellBRecord& cellB,
+                          const OscillatorRecord& oscillator, const SyncRecord& sync, UnisonRandom& randomSource)
+    : AudioNode (parentNode),
+      detunePort (record.detunePort),
+      unisonDetunePort (record.unisonDetunePort),
+      random (randomSource)
+{
+    for (int i = 0; i < numVoices; ++i)
+    {
+        unisonPorts[i] = record.unisonPorts[i];
+        OscillatorRecord voice = oscillator;
+        voice.phaseModulationPort = unisonPorts[i].phaseModulationPort;
+        voice.outputPort = unisonPorts[i].outputPortA;
+        CellBRecord voiceB = cellB;
+        voiceB.outputPortB = unisonPorts[i].outputPortB;
+        oscillators[i] = std::make_unique<Osc2> (this, voiceB, voice, sync);
+    }
+}
+
+Osc2Unisono::~Osc2Unisono() = default;
+
+void Osc2Unisono::setWave (int cell, WaveSlotPorts& slot) noexcept
+{
+    for (auto& osc : oscillators)
+        osc->setWave (cell, slot);
+}
+
+void Osc2Unisono::noteOn (int note, int velocity, int unisonCount) noexcept
+{
+    const int middle = (unisonCount - 1) / 2;
+    for (int i = 0; i < numVoices; ++i)
+    {
+        const float startPhase = i == middle ? 0.0f : random.nextPhase();
+        oscillators[i]->noteOn (note, velocity, startPhase);
+    }
+}
+
+void Osc2Unisono::render (int numSamples, int unisonCount) noexcept
+{
+    const int n = unisonCount < 0 ? 0 : (unisonCount > numVoices ? numVoices : unisonCount);
+    if (n == 1)
+    {
+        oscillators[0]->render (numSamples);
+        return;
+    }
+    if (n < 2)
+        return;
+    const float detune = detunePort->read();
+    const float spread = unisonDetunePort->read();
+    const float step = 2.0f * spread / static_cast<float> (n - 1);
+    float d = detune - spread;
+    for (int i = 0; i < n; ++i)
+    {
+        oscillators[i]->setDetune (d);
+        oscillators[i]->render (numSamples);
+        oscillators[i]->clearDetune();
+        d = d + step;
+    }
+}
+} // namespace vn

@@ -1,0 +1,145 @@
+#include "synth/OscWaveMixUnisono.h"
+
+namespace vn
+{
+OscWaveMixUnisono::OscWaveMixUnisono (AudioNode* parentNode, const OscillatorBankRecord& record,
+                                      const OscillatorRecord& oscillator, const SyncRecord& sync, std::uint64_t randomSeed)
+    : AudioNode (parentNode),
+      modePortA (record.modePortA),
+      modePortB (record.modePortB),
+      detunePort (record.detunePort),
+      noiseTablePort (record.noiseTablePort),
+      crossfadePort (record.crossfadePort),
+      unisonDetunePort (record.unisonDetunePort),
+      random (randomSeed)
+{
+    for (int i = 0; i < numVoices; ++i)
+        unisonPorts[i] = record.unisonPorts[i];
+
+    for (int cell = 0; cell < 2; ++cell)
+    {
+        CellBankRecord bank;
+        bank.modePort = cell == 0 ? modePortA : modePortB;
+        bank.detunePort = detunePort;
+        bank.unisonDetunePort = unisonDetunePort;
+        for (int i = 0; i < numVoices; ++i)
+            bank.unisonPorts[i] = { unisonPorts[i].phaseModulationPort,
+                                    cell == 0 ? &ports->cellOutputA[i] : &ports->cellOutputB[i] };
+        cellBanks[cell] = std::make_unique<OscNoiseUnisono> (this, bank, NoiseCellRecord { bank.modePort, noiseTablePort },
+                                                             oscillator, sync, random);
+    }
+
+    TwoCellRecord two;
+    two.detunePort = detunePort;
+    two.unisonDetunePort = unisonDetunePort;
+    for (int i = 0; i < numVoices; ++i)
+        two.unisonPorts[i] = { unisonPorts[i].phaseModulationPort, &ports->cellOutputA[i], &ports->cellOutputB[i] };
+    twoCellBank = std::make_unique<Osc2Unisono> (this, two, CellBRecord {}, oscillator, sync, random);
+}
+
+OscWaveMixUnisono::~OscWaveMixUnisono() = default;
+
+void OscWaveMixUnisono::setWave (int cell, WaveSlotPorts& slot) noexcept
+{
+    cellBanks[cell == 0 ? 0 : 1]->setWave (slot);
+    twoCellBank->setWave (cell, slot);
+}
+
+void OscWaveMixUnisono::noteOn (int note, int velocity, int unisonCount) noexcept
+{
+    cellBanks[0]->noteOn (note, velocity, unisonCount);
+    cellBanks[1]->noteOn (note, velocity, unisonCount);
+    twoCellBank->noteOn (note, velocity, unisonCount);
+}
+
+void OscWaveMixUnisono::render (int numSamples, int unisonCount) noexcept
+{
+    int n = unisonCount < 0 ? 0 : (unisonCount > numVoices ? numVoices : unisonCount);
+    const int a = modePortA->getStepIndex();
+    const int b = modePortB->getStepIndex();
+
+    if (a == 0 && b == 0)
+    {
+        n = 0;
+    }
+    else if (a == 0 || b == 0)
+    {
+        // One cell alone plays at full level, whatever the crossfade says.
+        OscNoiseUnisono& bank = *cellBanks[a != 0 ? 0 : 1];
+        bank.render (numSamples, n);
+        for (int i = 0; i < n; ++i)
+            unisonPorts[i].outputPort->copyFrom (*bank.unisonPorts[i].outputPort);
+    }
+    else
+    {
+        PortBase<1, 512>* cellA[numVoices];
+        PortBase<1, 512>* cellB[numVoices];
+        if (a == 2 || b == 2)
+        {
+            cellBanks[0]->render (numSamples, n);
+            cellBanks[1]->render (numSamples, n);
+            for (int i = 0; i < n; ++i)
+            {
+                cellA[i] = cellBanks[0]->unisonPorts[i].outputPort;
+                cellB[i] = cellBanks[1]->unisonPorts[i].outputPort;
+            }
+        }
+        else
+        {
+            twoCellBank->render (numSamples, n);
+            for (int i = 0; i < n; ++i)
+            {
+                cellA[i] = twoCellBank->unisonPorts[i].outputPortA;
+                cellB[i] = twoCellBank->unisonPorts[i].outputPortB;
+            }
+        }
+        crossfade (cellA, cellB, numSamples, n);
+    }
+
+    for (int i = n; i < numVoices; ++i)
+        unisonPorts[i].outputPort->setConstant (0.0f);
+}
+
+void OscWaveMixUnisono::crossfade (PortBase<1, 512>* const* a, PortBase<1, 512>* const* b, int numSamples,
+                                   int unisonCount) noexcept
+{
+    const auto clampUnit = [] (float x) noexcept { return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x); };
+    for (int v = 0; v < unisonCount; ++v)
+    {
+        PortBase<1, 512>& out = *unisonPorts[v].outputPort;
+        const PortBase<1, 512>& pa = *a[v];
+        const PortBase<1, 512>& pb = *b[v];
+        out.perSample = true;
+        float* o = out.data;
+        if (pa.perSample && pb.perSample)
+        {
+            const float* av = pa.data;
+            const float* bv = pb.data;
+            if (crossfadePort->perSample)
+            {
+                const float* xf = crossfadePort->data;
+                for (int s = 0; s < numSamples; ++s)
+                {
+                    const float x = clampUnit (xf[s]);
+                    o[s] = (1.0f - x) * av[s] + x * bv[s];
+                }
+            }
+            else
+            {
+                const float x = clampUnit (crossfadePort->data[0]);
+                const float y = 1.0f - x;
+                for (int s = 0; s < numSamples; ++s)
+                    o[s] = y * av[s] + x * bv[s];
+            }
+        }
+        else
+        {
+            for (int s = 0; s < numSamples; ++s)
+            {
+                const float x = clampUnit (crossfadePort->sample (s));
+                o[s] = (1.0f - x) * pa.sample (s) + x * pb.sample (s);
+            }
+        }
+    }
+}
+} // namespace vn
