@@ -5,6 +5,11 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define VN_WAVE_TABLES_AVX 1
+#endif
+
 namespace vn
 {
 namespace waveTables
@@ -202,8 +207,75 @@ void buildPhaseTablesReference (const float* pyramid, float* phaseTables) noexce
     }
 }
 
+#if VN_WAVE_TABLES_AVX
+namespace
+{
+    // Four entries at a time in double precision: the same operations in the same order as the
+    // one-value form, so the results are identical.
+    __attribute__ ((target ("avx"))) void buildPhaseTablesAvx (const float* pyramid, float* phaseTables, bool stream) noexcept
+    {
+        __m256d t[8];
+        for (int q = 0; q < 8; ++q)
+            t[q] = _mm256_set_pd ((4 * q + 3) * 0.03125, (4 * q + 2) * 0.03125, (4 * q + 1) * 0.03125, (4 * q) * 0.03125);
+
+        for (int32_t g = 0; g < numLevels; ++g)
+        {
+            const int32_t n = levelSize (g);
+            const int32_t mask = n - 1;
+            const float* p = pyramid + levelOffset (g);
+            float* out = phaseTables + phasesPerSample * levelOffset (g);
+
+            for (int32_t k = 0; k < n; ++k)
+            {
+                const double p0 = p[(k - 1) & mask];
+                const double p1 = p[k];
+                const double p2 = p[(k + 1) & mask];
+                const double p3 = p[(k + 2) & mask];
+                const __m256d a = _mm256_set1_pd (((p1 - p2) * 3.0 - p0 + p3) * 0.5);
+                const __m256d b = _mm256_set1_pd (p2 * 2.0 + p0 - (p1 * 5.0 + p3) * 0.5);
+                const __m256d c = _mm256_set1_pd ((p2 - p0) * 0.5);
+                const __m256d d = _mm256_set1_pd (p1);
+                float* row = out + phasesPerSample * k;
+
+                for (int q = 0; q < 8; q += 2)
+                {
+                    __m256d lo = _mm256_add_pd (_mm256_mul_pd (a, t[q]), b);
+                    __m256d hi = _mm256_add_pd (_mm256_mul_pd (a, t[q + 1]), b);
+                    lo = _mm256_add_pd (_mm256_mul_pd (lo, t[q]), c);
+                    hi = _mm256_add_pd (_mm256_mul_pd (hi, t[q + 1]), c);
+                    lo = _mm256_add_pd (_mm256_mul_pd (lo, t[q]), d);
+                    hi = _mm256_add_pd (_mm256_mul_pd (hi, t[q + 1]), d);
+                    const __m256 v = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm256_cvtpd_ps (lo)), _mm256_cvtpd_ps (hi), 1);
+                    if (stream)
+                        _mm256_stream_ps (row + 4 * q, v);
+                    else
+                        _mm256_storeu_ps (row + 4 * q, v);
+                }
+            }
+        }
+        if (stream)
+            _mm_sfence();
+    }
+
+    bool hasAvx() noexcept
+    {
+        static const bool supported = __builtin_cpu_supports ("avx");
+        return supported;
+    }
+} // namespace
+#endif
+
 void buildPhaseTables (const float* pyramid, float* phaseTables) noexcept
 {
+#if VN_WAVE_TABLES_AVX
+    if (hasAvx())
+    {
+        // Level offsets are multiples of 32 entries, so an aligned table stays aligned throughout.
+        const bool aligned = (reinterpret_cast<uintptr_t> (phaseTables) & 31) == 0;
+        buildPhaseTablesAvx (pyramid, phaseTables, aligned);
+        return;
+    }
+#endif
     buildPhaseTablesReference (pyramid, phaseTables);
 }
 
