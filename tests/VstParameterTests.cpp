@@ -1,0 +1,103 @@
+// The host parameter list and the state chunk through the plug-in's real VST 2.4 entry point.
+#include "VstHost.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+namespace
+{
+using vn::host::VstHost;
+
+std::unique_ptr<VstHost> loadPlugin()
+{
+    std::string error;
+    auto host = VstHost::load (POLYRA_PLUGIN_PATH, error);
+    EXPECT_NE (host, nullptr) << error;
+    return host;
+}
+
+std::vector<std::string> fixtureNames()
+{
+    std::vector<std::string> names;
+    std::ifstream in (std::string (POLYRA_SOURCE_DIR) + "/tests/data/host-parameters.tsv");
+    std::string line;
+    while (std::getline (in, line))
+    {
+        if (line.empty() || line[0] == '#')
+            continue;
+        std::istringstream fields (line);
+        std::string index, name;
+        std::getline (fields, index, '\t');
+        std::getline (fields, name, '\t');
+        names.push_back (name);
+    }
+    return names;
+}
+
+TEST (VstParameters, AllParametersWithReadableNames)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    const auto names = fixtureNames();
+    ASSERT_EQ (names.size(), 2733u);
+    ASSERT_EQ (plugin->numParameters(), 2733);
+    for (int i = 0; i < plugin->numParameters(); ++i)
+        ASSERT_EQ (plugin->parameterName (i), names[static_cast<std::size_t> (i)]) << i;
+}
+
+TEST (VstParameters, HostAutomationIsStoredAndReadBack)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    auto& e = plugin->effect();
+    e.setParameter (&e, 4, 0.3f);      // Master Volume, continuous
+    e.setParameter (&e, 2, 0.5f);      // Play Mode, 3 steps: step 1
+    e.setParameter (&e, 1, 0.7f);      // a placeholder keeps any value
+    e.setParameter (&e, 2732, 0.99f);  // a point type, 4 steps: the top step
+    EXPECT_EQ (e.getParameter (&e, 4), 0.3f);
+    EXPECT_EQ (e.getParameter (&e, 2), 1.0f / 3.0f);
+    EXPECT_EQ (e.getParameter (&e, 1), 0.7f);
+    EXPECT_EQ (e.getParameter (&e, 2732), 1.0f);
+}
+
+TEST (VstParameters, ChunkRoundTripIsByteIdentical)
+{
+    std::vector<std::uint8_t> saved;
+    {
+        auto plugin = loadPlugin();
+        ASSERT_NE (plugin, nullptr);
+        auto& e = plugin->effect();
+        for (int i = 0; i < 2733; i += 11)
+            e.setParameter (&e, i, static_cast<float> ((i * 37) % 101) / 100.0f);
+        saved = plugin->getChunk (false);
+        ASSERT_EQ (saved.size(), 11184u);
+        std::uint32_t version = 0;
+        std::memcpy (&version, saved.data(), 4);
+        EXPECT_EQ (version, 12u);
+        for (int i = 0; i < 2733; ++i)
+        {
+            float stored = 0.0f;
+            std::memcpy (&stored, saved.data() + 60 + 4 * i, 4);
+            ASSERT_EQ (stored, e.getParameter (&e, i)) << i;
+        }
+        EXPECT_EQ (plugin->getChunk (true).size(), 11180u);
+    }
+
+    auto fresh = loadPlugin();
+    ASSERT_NE (fresh, nullptr);
+    auto& e = fresh->effect();
+    fresh->setChunk (saved, false);
+    EXPECT_EQ (fresh->getChunk (false), saved);
+    EXPECT_EQ (e.getParameter (&e, 11), static_cast<float> ((11 * 37) % 101) / 100.0f);
+
+    // A program chunk handed back changes nothing.
+    auto program = fresh->getChunk (true);
+    e.setParameter (&e, 4, 0.05f);
+    const auto before = fresh->getChunk (false);
+    fresh->setChunk (program, true);
+    EXPECT_EQ (fresh->getChunk (false), before);
+}
+} // namespace
