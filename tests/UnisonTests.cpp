@@ -1,0 +1,420 @@
+// The unison banks (detune law, start phases, bank choice, crossfade, wave binding) and the
+// unison mixer (pan positions, pan law, damping, the 32 kernels and their shortcuts).
+
+#include "synth/GaussianNoise.h"
+#include "synth/Mixer.h"
+#include "synth/OscWaveMixUnisono.h"
+
+#include "OscillatorFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+using namespace vn;
+using oscillatorTest::Engine;
+using oscillatorTest::sameBits;
+
+constexpr std::uint64_t seed = 4242;
+
+// Oscillator 1 of a voice, wired as the voice wires it.
+struct Oscillator
+{
+    Engine& e;
+    std::unique_ptr<OscWaveMixUnisono> osc;
+
+    explicit Oscillator (Engine& engine) : e (engine)
+    {
+        auto& p = e.p;
+        OscillatorBankRecord bank;
+        bank.modePortA = &p.cellMode[0];
+        bank.modePortB = &p.cellMode[1];
+        bank.detunePort = &p.oscDetune[0];
+        bank.noiseTablePort = &p.noiseTable;
+        bank.crossfadePort = &p.oscCrossfade[0].voiceSignal;
+        bank.unisonDetunePort = &p.unisonDetune;
+        for (int i = 0; i < 16; ++i)
+            bank.unisonPorts[i] = { &p.oscPhase[0].unisonSignals[i], &p.unisonOutput[0][i] };
+        OscillatorRecord r;
+        r.qualityPort = &p.quality;
+        r.rateModulationPort = &p.oscPitch[0].voiceSignal;
+        SyncRecord s;
+        s.rateModePort = &p.oscSpeedType;
+        s.pitchPort = &p.oscPitch[0].control;
+        s.detunePort = &p.oscDetune[0];
+        osc = std::make_unique<OscWaveMixUnisono> (e.root.get(), bank, r, s, seed);
+
+        p.oscPitch[0].control.writeValue (0.5f);
+        p.oscPitch[0].voiceSignal.setConstant (0.0f);  // no rate modulation: the phase moves by f
+        for (auto& pm : p.oscPhase[0].unisonSignals)
+            pm.setConstant (0.0f);
+        p.quality.setStepIndex (1);
+        e.fillSlot (1, 31);
+        e.fillSlot (2, 32);
+        osc->setWave (0, p.waveSlots[1]);
+        osc->setWave (1, p.waveSlots[2]);
+    }
+
+    void setModes (int a, int b)
+    {
+        e.p.cellMode[0].setStepIndex (a);
+        e.p.cellMode[1].setStepIndex (b);
+    }
+};
+
+TEST (OscWaveMixUnisono, DetuneLawSpreadsTheVoicesAndLeavesTheDetunePortAlone)
+{
+    struct Row
+    {
+        int count;
+        float detune, spread;
+        std::vector<float> detunes;
+    };
+    const Row rows[] = { { 1, 0.5f, 1.0f, { 0.5f } },
+                         { 2, 0.5f, 1.0f, { -0.5f, 1.5f } },
+                         { 3, 0.5f, 1.0f, { -0.5f, 0.5f, 1.5f } },
+                         { 3, 0.25f, 0.5f, { -0.25f, 0.25f, 0.75f } },
+                         { 4, 0.5f, 0.0f, { 0.5f, 0.5f, 0.5f, 0.5f } },
+                         { 5, 0.5f, 0.25f, { 0.25f, 0.375f, 0.5f, 0.625f, 0.75f } } };
+    for (int bankKind = 0; bankKind < 2; ++bankKind)  // the two-cell bank, then a cell bank
+        for (const auto& r : rows)
+        {
+            Engine e;
+            Oscillator o (e);
+            o.setModes (1, bankKind == 0 ? 1 : 0);
+            e.p.oscDetune[0].write (r.detune);
+            e.p.unisonDetune.write (r.spread);
+            o.osc->noteOn (69, 100, r.count);
+            std::vector<double> before;
+            for (int i = 0; i < r.count; ++i)
+                before.push_back (bankKind == 0 ? o.osc->twoCellBank->oscillators[i]->phase
+                                                : o.osc->cellBanks[0]->oscillators[i]->phase);
+            o.osc->render (1, r.count);
+            EXPECT_EQ (e.p.oscDetune[0].read(), r.detune);
+            for (int i = 0; i < r.count; ++i)
+            {
+                const Osc& v = bankKind == 0 ? static_cast<const Osc&> (*o.osc->twoCellBank->oscillators[i])
+                                             : static_cast<const Osc&> (*o.osc->cellBanks[0]->oscillators[i]);
+                const double f = (double) (e.math.noteFrequency[69] * std::pow (2.0f, (r.detunes[(size_t) i] - 0.5f) / 6.0f)) / 44100.0;
+                const double start = playback::wrapPhase (before[(size_t) i]);
+                EXPECT_EQ (v.phase, start + f) << "bank " << bankKind << " count " << r.count << " voice " << i;
+            }
+        }
+}
+
+TEST (OscWaveMixUnisono, StartPhasesPerVoiceCount)
+{
+    for (int count : { 1, 2, 3, 4, 5, 16 })
+    {
+        Engine e;
+        Oscillator o (e);
+        o.osc->noteOn (60, 100, count);
+        UnisonRandom expected (seed);
+        const bool odd = (count & 1) != 0;
+        const int middle = (count - 1) / 2;
+        for (int cell = 0; cell < 2; ++cell)
+            for (int i = 0; i < 16; ++i)
+            {
+                const double phase = o.osc->cellBanks[cell]->oscillators[i]->phase;
+                if (odd && i == middle)
+                    EXPECT_EQ (phase, 0.0) << "count " << count << " cell " << cell << " voice " << i;
+                else
+                    EXPECT_EQ (phase, (double) expected.nextPhase()) << "count " << count << " cell " << cell << " voice " << i;
+            }
+        for (int i = 0; i < 16; ++i)
+        {
+            const double phase = o.osc->twoCellBank->oscillators[i]->phase;
+            if (i == middle)  // for even counts too: voice 0 of 2, voice 1 of 4, voice 7 of 16
+                EXPECT_EQ (phase, 0.0) << "count " << count << " voice " << i;
+            else
+                EXPECT_EQ (phase, (double) expected.nextPhase()) << "count " << count << " voice " << i;
+        }
+    }
+    // The phases lie in 0 .. 1 in steps of 1/32767.
+    UnisonRandom r (1);
+    for (int i = 0; i < 10000; ++i)
+    {
+        const int v = r.nextInt();
+        ASSERT_GE (v, 0);
+        ASSERT_LE (v, 32767);
+    }
+}
+
+TEST (OscWaveMixUnisono, BankChoiceAndTheTwoCellCrossfade)
+{
+    Engine e;
+    Oscillator o (e);
+    auto& p = e.p;
+    auto& xf = p.oscCrossfade[0].voiceSignal;
+    const int count = 3;
+    const int n = 17;
+
+    // Both off: every output constant 0 and no oscillator advances.
+    o.setModes (0, 0);
+    o.osc->noteOn (60, 100, count);
+    const double phase = o.osc->twoCellBank->oscillators[0]->phase;
+    const double phaseB = o.osc->cellBanks[1]->oscillators[0]->phase;
+    o.osc->render (n, count);
+    for (int i = 0; i < 16; ++i)
+    {
+        EXPECT_FALSE (p.unisonOutput[0][i].perSample);
+        EXPECT_EQ (p.unisonOutput[0][i].data[0], 0.0f);
+    }
+    EXPECT_EQ (o.osc->twoCellBank->oscillators[0]->phase, phase);
+    EXPECT_EQ (o.osc->cellBanks[1]->oscillators[0]->phase, phaseB);
+
+    // One cell on: that cell at full level whatever the crossfade.
+    o.setModes (0, 1);
+    xf.setConstant (0.0f);
+    o.osc->render (n, count);
+    for (int v = 0; v < count; ++v)
+        for (int s = 0; s < n; ++s)
+            ASSERT_EQ (p.unisonOutput[0][v].data[s], p.cellOutputB[v].data[s]);
+    for (int v = count; v < 16; ++v)
+        EXPECT_FALSE (p.unisonOutput[0][v].perSample);
+
+    // Both on waves: the two-cell bank, crossfaded; values outside 0 .. 1 act as 0 and 1.
+    o.setModes (1, 1);
+    struct Row
+    {
+        float x, weightB;
+    };
+    for (const Row& r : { Row { -1.0f, 0.0f }, Row { 0.0f, 0.0f }, Row { 0.25f, 0.25f }, Row { 1.0f, 1.0f }, Row { 2.0f, 1.0f } })
+    {
+        xf.setConstant (r.x);
+        o.osc->render (n, count);
+        for (int v = 0; v < count; ++v)
+            for (int s = 0; s < n; ++s)
+            {
+                const float a = p.cellOutputA[v].data[s];
+                const float b = p.cellOutputB[v].data[s];
+                ASSERT_EQ (p.unisonOutput[0][v].data[s], (1.0f - r.weightB) * a + r.weightB * b) << r.x;
+            }
+    }
+    // A per-sample crossfade, clamped sample by sample.
+    xf.perSample = true;
+    for (int s = 0; s < n; ++s)
+        xf.data[s] = -0.5f + 0.125f * (float) s;
+    o.osc->render (n, count);
+    for (int v = 0; v < count; ++v)
+        for (int s = 0; s < n; ++s)
+        {
+            const float x = std::min (1.0f, std::max (0.0f, xf.data[s]));
+            ASSERT_EQ (p.unisonOutput[0][v].data[s], (1.0f - x) * p.cellOutputA[v].data[s] + x * p.cellOutputB[v].data[s]);
+        }
+}
+
+TEST (OscWaveMixUnisono, NoiseInEitherCellUsesBothCellBanksAndKeepsTheWaveBinding)
+{
+    Engine e;
+    GaussianNoise noise (e.root.get(), &e.p.noiseTable);
+    Oscillator o (e);
+    auto& p = e.p;
+    p.oscCrossfade[0].voiceSignal.setConstant (0.5f);
+    const int count = 4;
+    const int n = 16;
+
+    o.setModes (1, 2);
+    o.osc->noteOn (60, 100, count);
+    o.osc->render (n, count);
+    for (int v = 0; v < count; ++v)
+        for (int s = 0; s < n; ++s)
+        {
+            ASSERT_EQ (p.cellOutputB[v].data[s], p.noiseTable.data[s]);  // the same sequence in every voice
+            ASSERT_EQ (p.unisonOutput[0][v].data[s], 0.5f * p.cellOutputA[v].data[s] + 0.5f * p.noiseTable.data[s]);
+        }
+
+    // Back to a wave: cell B still plays slot 2.
+    o.setModes (1, 1);
+    o.osc->render (n, count);
+    for (int v = 0; v < 16; ++v)
+    {
+        EXPECT_EQ (o.osc->cellBanks[1]->oscillators[v]->pyramidPort.load(), &p.waveSlots[2].mipPyramid);
+        EXPECT_EQ (o.osc->twoCellBank->oscillators[v]->phaseTablePortB.load(), &p.waveSlots[2].phaseTables);
+        EXPECT_EQ (o.osc->twoCellBank->oscillators[v]->phaseTablePort.load(), &p.waveSlots[1].phaseTables);
+    }
+}
+
+//==============================================================================
+struct MixerRig
+{
+    Engine e;
+    std::unique_ptr<Mixer> mixer;
+
+    MixerRig()
+    {
+        MixerRecord r;
+        r.spreadPort = &e.p.unisonSpread;
+        r.dampingPort = &e.p.unisonDamping;
+        for (int i = 0; i < 16; ++i)
+            r.voicePorts[i] = &e.p.unisonOutput[0][i];
+        r.volumePort = &e.p.oscVolume[0].voiceSignal;
+        r.panPort = &e.p.oscPan[0];
+        r.outputPort = &e.p.oscMix[0];
+        mixer = std::make_unique<Mixer> (e.root.get(), r);
+    }
+
+    void set (float pan, float spread, float damping)
+    {
+        e.p.oscPan[0].write (pan);
+        e.p.unisonSpread.write (spread);
+        e.p.unisonDamping.write (damping);
+    }
+};
+
+TEST (Mixer, PanPositionsPanLawAndDamping)
+{
+    MixerRig rig;
+    float gL[16], gR[16];
+    const float root2 = std::sqrt (2.0f);
+    const auto gainsAt = [&] (float e) { return std::make_pair (std::sqrt (1.0f - e) * root2, std::sqrt (e) * root2); };
+
+    struct Row
+    {
+        int count;
+        float pan, spread, damping;
+        std::vector<float> positions;
+        std::vector<bool> damped;
+    };
+    const Row rows[] = {
+        { 1, 0.5f, 1.0f, 0.0f, { 0.5f }, { false } },
+        { 1, 0.0f, 0.3f, 0.5f, { 0.0f }, { false } },
+        { 2, 0.5f, 1.0f, 0.0f, { 0.0f, 1.0f }, { false, false } },
+        { 3, 0.5f, 1.0f, 0.5f, { 0.0f, 0.5f, 1.0f }, { true, false, true } },
+        { 4, 0.5f, 0.2f, 0.5f, { 0.2f, 0.4f, 0.6f, 0.8f }, { true, false, false, true } },
+        { 4, 0.5f, 1.0f, 1.0f, { 0.0f, 0.0f, 1.0f, 1.0f }, { true, false, false, true } },
+        { 5, 0.5f, 0.2f, 0.0f, { 0.3f, 0.4f, 0.5f, 0.6f, 0.7f }, { true, true, false, true, true } },
+    };
+    for (const auto& r : rows)
+    {
+        rig.set (r.pan, r.spread, r.damping);
+        rig.mixer->computeGains (r.count, gL, gR);
+        for (int i = 0; i < r.count; ++i)
+        {
+            const auto g = gainsAt (r.positions[(size_t) i]);
+            const float d = r.damped[(size_t) i] ? r.damping : 1.0f;
+            EXPECT_NEAR (gL[i], g.first * d, 2e-6f) << "count " << r.count << " voice " << i;
+            EXPECT_NEAR (gR[i], g.second * d, 2e-6f) << "count " << r.count << " voice " << i;
+        }
+    }
+    // At the centre both gains are sqrt(0.5) x sqrt(2) in single precision.
+    rig.set (0.5f, 0.0f, 1.0f);
+    rig.mixer->computeGains (1, gL, gR);
+    EXPECT_EQ (gL[0], std::sqrt (0.5f) * root2);
+    EXPECT_EQ (gL[0], gR[0]);
+    EXPECT_NEAR (gL[0], 1.0f, 1e-7f);
+    // Hard left and hard right.
+    rig.set (0.5f, 1.0f, 1.0f);
+    rig.mixer->computeGains (2, gL, gR);
+    EXPECT_EQ (gL[0], root2);
+    EXPECT_EQ (gR[0], 0.0f);
+    EXPECT_EQ (gL[1], 0.0f);
+    EXPECT_EQ (gR[1], root2);
+
+    // For every count: positions pan + (i - (N - 1) / 2) c, equal power, the middle voice (odd
+    // N) or voices (even N) undamped.
+    for (int count = 1; count <= 16; ++count)
+    {
+        rig.set (0.45f, 0.05f, 0.25f);
+        rig.mixer->computeGains (count, gL, gR);
+        const float c = count >= 2 ? ((count & 1) != 0 ? 0.025f : 0.05f) : 0.0f;
+        for (int i = 0; i < count; ++i)
+        {
+            const float position = 0.45f + ((float) i - (float) (count - 1) * 0.5f) * c;
+            const float e = std::min (1.0f, std::max (0.0f, position));
+            const bool middle = (count & 1) != 0 ? i == (count - 1) / 2 : (i == count / 2 - 1 || i == count / 2);
+            const float d = count > 2 && ! middle ? 0.25f : 1.0f;
+            EXPECT_NEAR (gL[i], gainsAt (e).first * d, 1e-5f) << count << " " << i;
+            EXPECT_NEAR (gR[i], gainsAt (e).second * d, 1e-5f) << count << " " << i;
+            EXPECT_NEAR (gL[i] * gL[i] + gR[i] * gR[i], 2.0f * d * d, 1e-5f);
+        }
+    }
+}
+
+TEST (Mixer, KernelsSumTheVoicesForEveryCount)
+{
+    MixerRig rig;
+    auto& p = rig.e.p;
+    std::mt19937 rng (5);
+    std::uniform_real_distribution<float> u (-1.0f, 1.0f);
+    float gL[16], gR[16];
+    for (int count = 1; count <= 16; ++count)
+        for (int varying = 0; varying < 2; ++varying)
+            for (int n : { 1, 3, 16, 17, 512 })
+            {
+                rig.set (0.4f, 0.1f, 0.6f);
+                for (int v = 0; v < 16; ++v)
+                {
+                    p.unisonOutput[0][v].perSample = true;
+                    for (int s = 0; s < 512; ++s)
+                        p.unisonOutput[0][v].data[s] = u (rng);
+                }
+                auto& vol = p.oscVolume[0].voiceSignal;
+                if (varying != 0)
+                {
+                    vol.perSample = true;
+                    for (int s = 0; s < 512; ++s)
+                        vol.data[s] = u (rng);
+                }
+                else
+                {
+                    vol.setConstant (0.7f);
+                }
+                rig.mixer->computeGains (count, gL, gR);
+                rig.mixer->mix (n, count);
+                ASSERT_TRUE (p.oscMix[0].perSample);
+                for (int s = 0; s < n; ++s)
+                {
+                    float l = 0.0f, r = 0.0f;
+                    for (int v = 0; v < count; ++v)
+                    {
+                        const float x = p.unisonOutput[0][v].data[s];
+                        const float a = varying != 0 ? gL[v] : gL[v] * 0.7f;
+                        const float b = varying != 0 ? gR[v] : gR[v] * 0.7f;
+                        l = v == 0 ? a * x : l + a * x;
+                        r = v == 0 ? b * x : r + b * x;
+                    }
+                    if (varying != 0)
+                    {
+                        l = vol.data[s] * l;
+                        r = vol.data[s] * r;
+                    }
+                    ASSERT_TRUE (sameBits (p.oscMix[0].channel[0][s], l)) << count << " " << varying << " " << s;
+                    ASSERT_TRUE (sameBits (p.oscMix[0].channel[1][s], r)) << count << " " << varying << " " << s;
+                }
+            }
+}
+
+TEST (Mixer, SilentInputsGiveAConstantZeroOutput)
+{
+    MixerRig rig;
+    auto& p = rig.e.p;
+    rig.set (0.5f, 0.5f, 1.0f);
+    for (auto& v : p.unisonOutput[0])
+    {
+        v.perSample = true;
+        std::fill (v.data, v.data + 512, 0.5f);
+    }
+    auto& vol = p.oscVolume[0].voiceSignal;
+
+    vol.setConstant (0.0f);
+    rig.mixer->mix (64, 4);
+    EXPECT_FALSE (p.oscMix[0].perSample);
+    EXPECT_EQ (p.oscMix[0].data[0], 0.0f);
+
+    vol.perSample = true;
+    std::fill (vol.data, vol.data + 512, 0.0f);
+    rig.mixer->mix (64, 4);
+    EXPECT_TRUE (p.oscMix[0].perSample);
+    EXPECT_EQ (p.oscMix[0].channel[1][63], 0.0f);
+
+    p.unisonOutput[0][0].setConstant (0.0f);
+    vol.setConstant (1.0f);
+    rig.mixer->mix (64, 4);
+    EXPECT_FALSE (p.oscMix[0].perSample);
+    EXPECT_EQ (p.oscMix[0].data[0], 0.0f);
+}
+} // namespace

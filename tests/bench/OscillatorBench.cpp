@@ -1,0 +1,105 @@
+// One oscillator of a voice with both cells on waves (the two-cell kernels and the crossfade),
+// at 1 and 16 unison voices in each quality mode, with the pitch block as per-sample rate
+// modulation as in a playing voice, with and without phase modulation. The counter
+// "ns_per_voice_sample" is the time per unison-voice sample.
+
+#include "core/AudioNode.h"
+#include "synth/OscWaveMixUnisono.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <random>
+
+namespace
+{
+using namespace vn;
+
+struct Rig
+{
+    std::unique_ptr<AudioNode> root { std::make_unique<AudioNode> (nullptr) };
+    AllPorts& p { *root->ports };
+    std::unique_ptr<OscWaveMixUnisono> osc;
+
+    Rig (int quality, bool phaseModulation)
+    {
+        std::mt19937 rng (1);
+        std::uniform_real_distribution<float> u (-1.0f, 1.0f);
+        for (int slot = 1; slot <= 2; ++slot)
+        {
+            for (auto& v : p.waveSlots[slot].mipPyramid.data)
+                v = u (rng);
+            for (auto& v : p.waveSlots[slot].phaseTables.data)
+                v = u (rng);
+        }
+        OscillatorBankRecord bank;
+        bank.modePortA = &p.cellMode[0];
+        bank.modePortB = &p.cellMode[1];
+        bank.detunePort = &p.oscDetune[0];
+        bank.noiseTablePort = &p.noiseTable;
+        bank.crossfadePort = &p.oscCrossfade[0].voiceSignal;
+        bank.unisonDetunePort = &p.unisonDetune;
+        for (int i = 0; i < 16; ++i)
+            bank.unisonPorts[i] = { &p.oscPhase[0].unisonSignals[i], &p.unisonOutput[0][i] };
+        OscillatorRecord r;
+        r.qualityPort = &p.quality;
+        r.rateModulationPort = &p.oscPitch[0].voiceSignal;
+        SyncRecord s;
+        s.rateModePort = &p.oscSpeedType;
+        s.pitchPort = &p.oscPitch[0].control;
+        s.detunePort = &p.oscDetune[0];
+        osc = std::make_unique<OscWaveMixUnisono> (root.get(), bank, r, s);
+        osc->setWave (0, p.waveSlots[1]);
+        osc->setWave (1, p.waveSlots[2]);
+        p.cellMode[0].setStepIndex (1);
+        p.cellMode[1].setStepIndex (1);
+        p.quality.setStepIndex (quality);
+        p.oscPitch[0].control.writeValue (0.5f);
+        p.oscDetune[0].write (0.5f);
+        p.unisonDetune.write (0.2f);
+        p.oscCrossfade[0].voiceSignal.setConstant (0.3f);
+        for (auto& pm : p.oscPhase[0].unisonSignals)
+        {
+            if (! phaseModulation)
+            {
+                pm.setConstant (0.0f);
+                continue;
+            }
+            pm.perSample = true;
+            for (int i = 0; i < 512; ++i)
+                pm.data[i] = 0.1f * u (rng);
+        }
+        osc->noteOn (57, 100, 16);
+    }
+
+    // The pitch node writes its block every segment (1.0000052 = fast 2^0: no pitch modulation).
+    void fillPitch()
+    {
+        auto& pitch = p.oscPitch[0].voiceSignal;
+        pitch.perSample = true;
+        for (int i = 0; i < 512; ++i)
+            pitch.data[i] = 1.0000052f;
+    }
+};
+
+void oscillatorBlock (benchmark::State& state)
+{
+    const int quality = static_cast<int> (state.range (0));
+    const int voices = static_cast<int> (state.range (1));
+    const bool phaseModulation = state.range (2) != 0;
+    Rig rig (quality, phaseModulation);
+    for (auto _ : state)
+    {
+        rig.fillPitch();
+        rig.osc->render (512, voices);
+        benchmark::DoNotOptimize (rig.p.unisonOutput[0][0].data[511]);
+    }
+    state.counters["ns_per_voice_sample"] = benchmark::Counter (
+        static_cast<double> (state.iterations()) * 512.0 * voices * 1.0e-9,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK (oscillatorBlock)
+    ->ArgNames ({ "quality", "voices", "fm" })
+    ->ArgsProduct ({ { 0, 1, 2, 3, 4 }, { 1, 16 }, { 0, 1 } });
+} // namespace
