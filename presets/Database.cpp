@@ -3,10 +3,9 @@
 #include "presets/Files.h"
 #include "presets/Hashes.h"
 #include "presets/MessageBoxPoster.h"
+#include "presets/PngCheck.h"
 
 #include "core/Resources.h"
-
-#include <juce_graphics/juce_graphics.h>
 
 #include <sqlite3.h>
 
@@ -589,12 +588,9 @@ bool Database::extractPictures()
         if (bytes.fromBase64Encoding (text))
         {
             const juce::File target (files->getPathForHash (hash));
-            if (! target.exists() && target.getParentDirectory().createDirectory() && bytes.getSize() > 0)
-            {
-                juce::MemoryInputStream in (bytes, false);
-                if (juce::PNGImageFormat().decodeImage (in).isValid())
-                    writeFileSafely (target, bytes);
-            }
+            if (! target.exists() && target.getParentDirectory().createDirectory() && bytes.getSize() > 0
+                && isDecodablePng (bytes.getData(), bytes.getSize()))
+                writeFileSafely (target, bytes);
         }
 
         if (! run ("UPDATE users_4_upgrade SET image_hash=? WHERE image_hash=?;", { hash, text }))

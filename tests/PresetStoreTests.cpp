@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 
 namespace
 {
@@ -130,5 +131,24 @@ TEST (PresetHashes, AnyChangedByteGivesANewHash)
         EXPECT_NE (vn::presetHash (changed.getData(), (int) changed.getSize()), h) << at;
     }
     EXPECT_TRUE (vn::isValidHash (h));
+}
+} // namespace
+
+#include "presets/PngCheck.h"
+
+namespace
+{
+TEST (PngCheck, OnlyCompletePngsPass)
+{
+    EXPECT_TRUE (vn::isDecodablePng (onePixelPng, sizeof (onePixelPng)));
+    EXPECT_FALSE (vn::isDecodablePng (nullptr, 0));
+    EXPECT_FALSE (vn::isDecodablePng (tenBytes, sizeof (tenBytes)));
+    // The signature alone, a cut-off file and a damaged pixel stream must not pass (nor crash).
+    for (const size_t cut : { (size_t) 8, (size_t) 33, (size_t) 50 })
+        EXPECT_FALSE (vn::isDecodablePng (onePixelPng, cut)) << cut;
+    unsigned char damaged[sizeof (onePixelPng)];
+    std::memcpy (damaged, onePixelPng, sizeof (damaged));
+    damaged[45] ^= 0xff;
+    EXPECT_FALSE (vn::isDecodablePng (damaged, sizeof (damaged)));
 }
 } // namespace
