@@ -364,8 +364,10 @@ TEST (EventThreads, SeveralProducersIntoTheEditorRingsWhileTheMessageThreadDrain
     std::vector<std::thread> producers;
     for (int p = 0; p < 4; ++p)
         producers.emplace_back ([&, p] {
+            // Two post on the processor side (pushed into the editor rings by the forward
+            // step), two straight into the editor dispatcher, as the message thread's own posts.
             EventPoster poster;
-            poster.setDispatcher (&processor);
+            poster.setDispatcher (p < 2 ? &processor : editor.get());
             const juce::String text ("status");
             for (int i = 0; i < perProducer; ++i)
             {
