@@ -1,4 +1,7 @@
+#include "core/AudioProcessorNotesBase.h"
+#include "core/EventIds.h"
 #include "core/VoiceAllocator.h"
+#include "support/ProcessorFixtures.h"
 #include "synth/ToneBase.h"
 
 #include <gtest/gtest.h>
@@ -661,5 +664,95 @@ TEST (VoiceAllocation, RandomisedMidiKeepsEveryVoiceInExactlyOnePool)
     EXPECT_GT (refusedCount, 10);
     EXPECT_GT (fadedCount, 10);
     EXPECT_GT (cutCount, 10);
+}
+//==============================================================================
+// The processor layer: the hooks per segment, the output, the song position and the status texts.
+
+// Fills the hooks as the synth does, with every voice writing 1.0 into both channels.
+class NotesProcessor : public vn::AudioProcessorNotesBase
+{
+public:
+    NotesProcessor (vn::test::CallLog& l, int voiceCount) : log (l)
+    {
+        for (int i = 0; i < voiceCount; ++i)
+        {
+            voices.push_back (std::make_unique<FakeTone> (this, i, voiceLog));
+            addFreeVoice (voices.back().get());
+        }
+    }
+
+    ~NotesProcessor() override { voices.clear(); }
+
+    void updateModulation (int numSamples) override
+    {
+        log.add ("mod " + std::to_string (numSamples) + " @" + std::to_string (samplePosition()));
+    }
+
+    void renderVoice (ToneBase& voice, juce::AudioBuffer<float>& buffer, int startSample, int numSamples) override
+    {
+        voice.renderBlock (numSamples);
+        log.add ("voice " + std::to_string (static_cast<FakeTone&> (voice).id) + " " + std::to_string (startSample) + "+"
+                 + std::to_string (numSamples));
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = startSample; i < startSample + numSamples; ++i)
+                buffer.setSample (ch, i, (segmentHasOutput ? buffer.getSample (ch, i) : 0.0f) + 1.0f);
+        segmentHasOutput = true;
+    }
+
+    void renderMaster (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&, int startSample, int numSamples) override
+    {
+        log.add (std::string ("master ") + (segmentHasOutput ? "" : "clear ") + std::to_string (startSample) + "+"
+                 + std::to_string (numSamples));
+        if (! segmentHasOutput)
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                buffer.clear (ch, startSample, numSamples);
+    }
+
+    int samplePosition() const { return juce::roundToInt (math->getTimeInSeconds() * 44100.0); }
+
+    vn::test::CallLog& log;
+    std::vector<std::string> voiceLog;
+    std::vector<std::unique_ptr<FakeTone>> voices;
+};
+
+TEST (NotesProcessor, RendersSegmentsThroughTheHooksAndPostsStatusTexts)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    vn::test::CallLog log;
+    NotesProcessor processor (log, 2);
+    processor.setPolyphony (1);
+    processor.setVoicePoolSize (2);
+    vn::test::EventRecorder recorder (processor.dispatcher, log);
+    recorder.listen (vn::stringEventType, vn::eventids::statusText);
+
+    juce::AudioBuffer<float> buffer (2, 1024);
+    buffer.clear();
+    buffer.setSample (0, 0, 5.0f); // the render path writes every sample
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 600);
+    midi.addEvent (juce::MidiMessage::noteOn (1, 62, (juce::uint8) 100), 700);
+    processor.processBlock (buffer, midi);
+
+    EXPECT_EQ (log.take(), (std::vector<std::string> {
+                               "mod 512 @0", "master clear 0+512",
+                               "mod 88 @512", "master clear 512+88",
+                               "mod 100 @600", "voice 1 600+100", "master 600+100",
+                               "event 1 \"Unable to play note. Maximum polyphony has been reached.\"",
+                               "mod 324 @700", "voice 1 700+324", "master 700+324" }));
+    EXPECT_EQ (processor.samplePosition(), 1024);
+    EXPECT_EQ (buffer.getSample (0, 0), 0.0f);
+    EXPECT_EQ (buffer.getSample (1, 599), 0.0f);
+    EXPECT_EQ (buffer.getSample (0, 600), 1.0f);
+    EXPECT_EQ (buffer.getSample (1, 1023), 1.0f);
+
+    // A play-mode change releases the held voice at the start of the next block.
+    processor.setPlayMode (vn::VoiceAllocator::mono);
+    processor.voiceLog.clear();
+    juce::MidiBuffer none;
+    juce::AudioBuffer<float> small (2, 16);
+    processor.processBlock (small, none);
+    EXPECT_EQ (processor.voiceLog, (std::vector<std::string> { "v1 all" }));
+    EXPECT_EQ (processor.getVoiceAllocator().getPlayMode(), vn::VoiceAllocator::mono);
+    EXPECT_EQ (Harness::ids (processor.getVoiceAllocator().getReleasingVoices()), "1");
 }
 } // namespace
