@@ -1,0 +1,19 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+namespace vn
+{
+// The factory preset that the built-in default document holds.
+struct DefaultPreset
+{
+    // Its preset hash: hex MD5 of the base64url text (without '=') of fileBytes(). Selected at
+    // start-up without reading any file; the factory archive stores fileBytes() under it.
+    static constexpr const char* hash = "246179ed38f09f30f2fda8ca12e6359c";
+
+    // The preset file: the default document's program record converted to the current version
+    // (11,180 bytes), exactly what a fresh instance's copyProgramTo gives. Empty when the
+    // built-in document is missing.
+    static juce::MemoryBlock fileBytes();
+};
+} // namespace vn

@@ -1,0 +1,59 @@
+// Turns a readable document source into a built-in binary document.
+// Usage: polyra-documents SOURCE.txt OUTPUT.bin VERSION
+// Prints the preset hash of the program as a preset file would hold it (version 12).
+#include "DocumentSource.h"
+
+#include "core/Document.h"
+#include "presets/Hashes.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+int main (int argc, char** argv)
+{
+    if (argc != 4)
+    {
+        std::fprintf (stderr, "usage: polyra-documents SOURCE.txt OUTPUT.bin VERSION\n");
+        return 2;
+    }
+
+    std::ifstream in (argv[1], std::ios::binary);
+    if (! in)
+    {
+        std::fprintf (stderr, "polyra-documents: cannot read %s\n", argv[1]);
+        return 1;
+    }
+    const std::string text ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char>());
+
+    const auto source = vn::documents::parseSource (text);
+    if (! source.errors.empty())
+    {
+        for (const auto& e : source.errors)
+            std::fprintf (stderr, "%s: %s\n", argv[1], e.c_str());
+        return 1;
+    }
+
+    std::string error;
+    const auto document = vn::documents::writeDocument (source.record, std::atoi (argv[3]), error);
+    if (document.empty())
+    {
+        std::fprintf (stderr, "%s: %s\n", argv[1], error.c_str());
+        return 1;
+    }
+
+    std::ofstream out (argv[2], std::ios::binary | std::ios::trunc);
+    out.write (reinterpret_cast<const char*> (document.data()), static_cast<std::streamsize> (document.size()));
+    out.close();
+    if (! out)
+    {
+        std::fprintf (stderr, "polyra-documents: cannot write %s\n", argv[2]);
+        return 1;
+    }
+
+    const auto hash = vn::presetHash (source.record.data(), static_cast<int> (source.record.size()));
+    std::printf ("%s: version %s, %zu bytes, preset hash %s\n", argv[2], argv[3], document.size(), hash.toRawUTF8());
+    return 0;
+}
