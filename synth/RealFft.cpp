@@ -2,8 +2,76 @@
 
 #include <cmath>
 
+#if defined(__x86_64__)
+#include <immintrin.h>
+#define VN_REAL_FFT_AVX2 1
+#endif
+
 namespace vn
 {
+namespace
+{
+#if VN_REAL_FFT_AVX2
+    bool hasAvx2() noexcept
+    {
+        static const bool supported = __builtin_cpu_supports ("avx2");
+        return supported;
+    }
+
+    // Eight butterflies at a time; each lane does the operations of one scalar butterfly.
+    __attribute__ ((target ("avx2"))) inline __m256 reversed (__m256 v) noexcept
+    {
+        return _mm256_permutevar8x32_ps (v, _mm256_setr_epi32 (7, 6, 5, 4, 3, 2, 1, 0));
+    }
+
+    // Forward butterflies i = 1 .. count * 8 of one group; returns the next i.
+    __attribute__ ((target ("avx2"))) int32_t forwardGroupAvx2 (const float* s1r, const float* s2r, const float* s1i,
+                                                               const float* s2i, float* dr, float* di, const float* cs,
+                                                               int32_t n, int32_t half) noexcept
+    {
+        int32_t i = 1;
+        for (; i + 8 <= half; i += 8)
+        {
+            const __m256 co = _mm256_loadu_ps (cs + i);
+            const __m256 si = reversed (_mm256_loadu_ps (cs + half - i - 7));
+            const __m256 a = _mm256_loadu_ps (s2r + i);
+            const __m256 b = _mm256_loadu_ps (s2i + i);
+            const __m256 r1 = _mm256_loadu_ps (s1r + i);
+            const __m256 i1 = _mm256_loadu_ps (s1i + i);
+            const __m256 v = _mm256_sub_ps (_mm256_mul_ps (a, co), _mm256_mul_ps (b, si));
+            _mm256_storeu_ps (dr + i, _mm256_add_ps (r1, v));
+            _mm256_storeu_ps (di - i - 7, reversed (_mm256_sub_ps (r1, v)));
+            const __m256 w = _mm256_add_ps (_mm256_mul_ps (a, si), _mm256_mul_ps (b, co));
+            _mm256_storeu_ps (di + i, _mm256_add_ps (w, i1));
+            _mm256_storeu_ps (di + n - i - 7, reversed (_mm256_sub_ps (w, i1)));
+        }
+        return i;
+    }
+
+    __attribute__ ((target ("avx2"))) int32_t inverseGroupAvx2 (const float* sr, const float* si, float* d1r, float* d1i,
+                                                               float* d2r, float* d2i, const float* cs, int32_t n,
+                                                               int32_t half) noexcept
+    {
+        int32_t i = 1;
+        for (; i + 8 <= half; i += 8)
+        {
+            const __m256 r = _mm256_loadu_ps (sr + i);
+            const __m256 mirrorR = reversed (_mm256_loadu_ps (si - i - 7));
+            const __m256 im = _mm256_loadu_ps (si + i);
+            const __m256 mirrorI = reversed (_mm256_loadu_ps (si + n - i - 7));
+            _mm256_storeu_ps (d1r + i, _mm256_add_ps (r, mirrorR));
+            _mm256_storeu_ps (d1i + i, _mm256_sub_ps (im, mirrorI));
+            const __m256 co = _mm256_loadu_ps (cs + i);
+            const __m256 sn = reversed (_mm256_loadu_ps (cs + half - i - 7));
+            const __m256 vr = _mm256_sub_ps (r, mirrorR);
+            const __m256 vi = _mm256_add_ps (im, mirrorI);
+            _mm256_storeu_ps (d2r + i, _mm256_add_ps (_mm256_mul_ps (vr, co), _mm256_mul_ps (vi, sn)));
+            _mm256_storeu_ps (d2i + i, _mm256_sub_ps (_mm256_mul_ps (vi, co), _mm256_mul_ps (vr, sn)));
+        }
+        return i;
+    }
+#endif
+} // namespace
 
 RealFft::RealFft (int32_t size)
     : sqrtHalf ((float) (std::sqrt (2.0) * 0.5)),
@@ -51,6 +119,9 @@ RealFft::~RealFft()
 
 void RealFft::forward (float* f, const float* x) noexcept
 {
+#if VN_REAL_FFT_AVX2
+    const bool wide = hasAvx2();
+#endif
     if (bits > 2)
     {
         float* sf;
@@ -67,15 +138,18 @@ void RealFft::forward (float* f, const float* x) noexcept
             sf = buffer.get();
         }
 
-        // First and second pass at once.
+        // First and second pass at once. Group c reads x at r = bitReversal[c] and at r + N/2,
+        // r + N/4, r + 3N/4; walking r in order keeps the reads sequential (only the writes of
+        // whole groups are scattered), which matters for the large transforms.
         const int32_t* rev = bitReversal.get();
-        for (int32_t c = 0; c < length; c += 4)
+        const int32_t quarter = length >> 2;
+        for (int32_t r = 0; r < quarter; ++r)
         {
-            const float x0 = x[rev[c]];
-            const float x1 = x[rev[c + 1]];
-            const float x2 = x[rev[c + 2]];
-            const float x3 = x[rev[c + 3]];
-            float* d = df + c;
+            const float x0 = x[r];
+            const float x1 = x[r + 2 * quarter];
+            const float x2 = x[r + quarter];
+            const float x3 = x[r + 3 * quarter];
+            float* d = df + rev[r];
             d[1] = x0 - x1;
             d[3] = x2 - x3;
             const float s0 = x0 + x1;
@@ -122,7 +196,12 @@ void RealFft::forward (float* f, const float* x) noexcept
                 dr[half] = s1r[half];
                 di[half] = s2r[half];
 
-                for (int32_t i = 1; i < half; ++i)
+                int32_t i = 1;
+#if VN_REAL_FFT_AVX2
+                if (wide)
+                    i = forwardGroupAvx2 (s1r, s2r, s1i, s2i, dr, di, cs, n, half);
+#endif
+                for (; i < half; ++i)
                 {
                     const float co = cs[i];
                     const float si = cs[half - i];
@@ -164,6 +243,9 @@ void RealFft::forward (float* f, const float* x) noexcept
 
 void RealFft::inverse (const float* f, float* x) noexcept
 {
+#if VN_REAL_FFT_AVX2
+    const bool wide = hasAvx2();
+#endif
     if (bits > 2)
     {
         // Every pass after the first alternates between the work buffer and the output, so that
@@ -202,7 +284,12 @@ void RealFft::inverse (const float* f, float* x) noexcept
 
                 float* d1i = d1r + half;
                 float* d2i = d1i + n;
-                for (int32_t i = 1; i < half; ++i)
+                int32_t i = 1;
+#if VN_REAL_FFT_AVX2
+                if (wide)
+                    i = inverseGroupAvx2 (sr, si, d1r, d1i, d2r, d2i, cs, n, half);
+#endif
+                for (; i < half; ++i)
                 {
                     d1r[i] = sr[i] + si[-i];
                     d1i[i] = si[i] - si[n - i];
@@ -245,19 +332,22 @@ void RealFft::inverse (const float* f, float* x) noexcept
             d[7] = (vi - vr) * sqrtHalf;
         }
 
-        // Second and first pass at once, scattered through the bit-reversal table.
+        // Second and first pass at once, scattered through the bit-reversal table: group c
+        // lands at r = bitReversal[c] and r + N/2, r + N/4, r + 3N/4 (written in order of r).
         const int32_t* rev = bitReversal.get();
+        const int32_t quarter = length >> 2;
         const float* s = df;
-        for (int32_t c = 0; c < length; c += 4)
+        for (int32_t r = 0; r < quarter; ++r)
         {
-            const float b0 = s[c] + s[c + 2];
-            const float b2 = s[c] - s[c + 2];
-            const float b1 = s[c + 1] * 2.0f;
-            const float b3 = s[c + 3] * 2.0f;
-            x[rev[c]] = b0 + b1;
-            x[rev[c + 1]] = b0 - b1;
-            x[rev[c + 2]] = b2 + b3;
-            x[rev[c + 3]] = b2 - b3;
+            const float* g = s + rev[r];
+            const float b0 = g[0] + g[2];
+            const float b2 = g[0] - g[2];
+            const float b1 = g[1] * 2.0f;
+            const float b3 = g[3] * 2.0f;
+            x[r] = b0 + b1;
+            x[r + 2 * quarter] = b0 - b1;
+            x[r + quarter] = b2 + b3;
+            x[r + 3 * quarter] = b2 - b3;
         }
     }
     else if (bits == 2)
