@@ -7,25 +7,16 @@ namespace vn
 {
 AudioProcessor::AudioProcessor()
 {
+    auto* waves = new WaveBandlimitedProcessor (this, wavePorts);
+    setWaveProcessor (waves);
+    waves->createWaves (1);
     ProcessorParameters::registerAll (*this);
-    registerWaveParametersStandIn();
+    waves->registerParameters();
     applyProgram (0, true);
     documentModified = false;
 }
 
 AudioProcessor::~AudioProcessor() = default;
-
-void AudioProcessor::registerWaveParametersStandIn()
-{
-    for (int i = HostParameterList::firstWaveParameter; i < HostParameterList::numParameters; ++i)
-    {
-        const auto* entry = HostParameterList::find (i);
-        if (entry->kind == HostParameterList::reserved)
-            addReservedParameters (1);
-        else
-            createParameter (juce::String (juce::CharPointer_UTF8 (entry->name.c_str())), entry->steps, entry->kind);
-    }
-}
 
 void AudioProcessor::renderSubBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&, int startSample, int numSamples)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AudioProcessorBase.h"
+#include "synth/WaveProcessor.h"
 
 namespace vn
 {
@@ -16,9 +17,7 @@ public:
 
     void renderSubBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int startSample, int numSamples) override;
 
-private:
-    // Until the wave processor exists, the wave-point parameters (453-2732) are registered as
-    // standalone ports in their place, so hosts see the full list.
-    void registerWaveParametersStandIn();
+    // The ports registered for every wave point, for the editor's wave controls.
+    WavePortGroup wavePorts[WaveProcessor::numWaves];
 };
 } // namespace vn
