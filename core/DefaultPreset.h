@@ -9,7 +9,7 @@ struct DefaultPreset
 {
     // Its preset hash: hex MD5 of the base64url text (without '=') of fileBytes(). Selected at
     // start-up without reading any file; the factory archive stores fileBytes() under it.
-    static constexpr const char* hash = "246179ed38f09f30f2fda8ca12e6359c";
+    static constexpr const char* hash = "510468e4427660c944632477648880a0";
 
     // The preset file: the default document's program record converted to the current version
     // (11,180 bytes), exactly what a fresh instance's copyProgramTo gives. Empty when the

@@ -141,5 +141,10 @@ TEST (BuiltInDocuments, DefaultPresetHashMatchesTheFileBytes)
     EXPECT_EQ (hash, vn::DefaultPreset::hash);
     EXPECT_EQ (vn::presetHash (file.getData(), (int) file.getSize()), vn::DefaultPreset::hash);
     EXPECT_TRUE (vn::isValidHash (vn::DefaultPreset::hash));
+
+    // The build also writes these bytes as a file for the factory archive.
+    juce::MemoryBlock built;
+    ASSERT_TRUE (juce::File (POLYRA_BINARY_DIR "/generated/documents/default-preset.bin").loadFileAsData (built));
+    EXPECT_EQ (built, file);
 }
 } // namespace

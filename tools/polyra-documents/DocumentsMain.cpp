@@ -1,6 +1,7 @@
 // Turns a readable document source into a built-in binary document.
-// Usage: polyra-documents SOURCE.txt OUTPUT.bin VERSION
-// Prints the preset hash of the program as a preset file would hold it (version 12).
+// Usage: polyra-documents SOURCE.txt OUTPUT.bin VERSION [PRESET.bin]
+// Prints the preset hash of the program as a preset file holds it (the version-12 record) and,
+// given PRESET.bin, writes that preset file too (for the factory archive).
 #include "DocumentSource.h"
 
 #include "core/Document.h"
@@ -12,11 +13,21 @@
 #include <iterator>
 #include <string>
 
+static bool writeFile (const char* path, const std::vector<std::uint8_t>& bytes)
+{
+    std::ofstream out (path, std::ios::binary | std::ios::trunc);
+    out.write (reinterpret_cast<const char*> (bytes.data()), static_cast<std::streamsize> (bytes.size()));
+    out.close();
+    if (! out)
+        std::fprintf (stderr, "polyra-documents: cannot write %s\n", path);
+    return static_cast<bool> (out);
+}
+
 int main (int argc, char** argv)
 {
-    if (argc != 4)
+    if (argc != 4 && argc != 5)
     {
-        std::fprintf (stderr, "usage: polyra-documents SOURCE.txt OUTPUT.bin VERSION\n");
+        std::fprintf (stderr, "usage: polyra-documents SOURCE.txt OUTPUT.bin VERSION [PRESET.bin]\n");
         return 2;
     }
 
@@ -44,14 +55,8 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    std::ofstream out (argv[2], std::ios::binary | std::ios::trunc);
-    out.write (reinterpret_cast<const char*> (document.data()), static_cast<std::streamsize> (document.size()));
-    out.close();
-    if (! out)
-    {
-        std::fprintf (stderr, "polyra-documents: cannot write %s\n", argv[2]);
+    if (! writeFile (argv[2], document) || (argc == 5 && ! writeFile (argv[4], source.record)))
         return 1;
-    }
 
     const auto hash = vn::presetHash (source.record.data(), static_cast<int> (source.record.size()));
     std::printf ("%s: version %s, %zu bytes, preset hash %s\n", argv[2], argv[3], document.size(), hash.toRawUTF8());
