@@ -116,6 +116,49 @@ void Osc2::renderCycle (int numSamples) noexcept
     writePositionB += written;
 }
 
+void Osc2::renderPair (Osc2& a, Osc2& b, int numSamples) noexcept
+{
+    a.refreshFinished();
+    b.refreshFinished();
+    if (a.finished || a.oneShot || b.finished || b.oneShot)
+    {
+        a.render (numSamples);
+        b.render (numSamples);
+        return;
+    }
+    Osc2* const voices[2] = { &a, &b };
+    playback::BlockRequest requests[2];
+    playback::Cell cells[2][2];
+    for (int v = 0; v < 2; ++v)
+    {
+        Osc2& o = *voices[v];
+        o.setUpBlock (numSamples);
+        requests[v] = o.makeRequest (o.getRate());
+        cells[v][0] = { o.pyramidData, o.phaseTableData, o.writePosition };
+        cells[v][1] = { o.pyramidDataB, o.phaseTableDataB, o.writePositionB };
+    }
+    const playback::Cell* const cellPointers[2] = { cells[0], cells[1] };
+    double phases[2] = { a.phase, b.phase };
+    if (playback::renderPairTables (requests, cellPointers, phases, numSamples))
+    {
+        a.phase = phases[0];
+        b.phase = phases[1];
+    }
+    else
+    {
+        for (int v = 0; v < 2; ++v)
+        {
+            bool ended = false;
+            playback::renderTables<2, false> (requests[v], cells[v], voices[v]->phase, numSamples, ended);
+        }
+    }
+    for (Osc2* o : voices)
+    {
+        o->writePosition += numSamples;
+        o->writePositionB += numSamples;
+    }
+}
+
 void Osc2::renderActive (int numSamples) noexcept
 {
     if (oneShot)

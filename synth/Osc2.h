@@ -35,6 +35,10 @@ public:
 
     float getEndValueB() const noexcept;
 
+    // render() of two voices, with their cycling kernels sharing one loop where they can (the
+    // same result as a.render() then b.render()).
+    static void renderPair (Osc2& a, Osc2& b, int numSamples) noexcept;
+
     std::atomic<PortBase<1, 32768>*> drawnWavePortB;
     std::atomic<PortBase<1, 16380>*> pyramidPortB;
     std::atomic<PortBase<1, 524160>*> phaseTablePortB;

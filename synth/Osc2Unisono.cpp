@@ -53,12 +53,25 @@ void Osc2Unisono::render (int numSamples, int unisonCount) noexcept
     const float spread = unisonDetunePort->read();
     const float step = 2.0f * spread / static_cast<float> (n - 1);
     float d = detune - spread;
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+    // Voices in pairs share one loop (the same samples as one by one).
+    for (; i + 1 < n; i += 2)
+    {
+        Osc2& a = *oscillators[i];
+        Osc2& b = *oscillators[i + 1];
+        a.setDetune (d);
+        d = d + step;
+        b.setDetune (d);
+        d = d + step;
+        Osc2::renderPair (a, b, numSamples);
+        a.clearDetune();
+        b.clearDetune();
+    }
+    if (i < n)
     {
         oscillators[i]->setDetune (d);
         oscillators[i]->render (numSamples);
         oscillators[i]->clearDetune();
-        d = d + step;
     }
 }
 } // namespace vn

@@ -387,5 +387,214 @@ namespace playback
         return pm ? runRead<Cells, OneShot, false, true> (plan, t, phase, numSamples, ended)
                   : runRead<Cells, OneShot, false, false> (plan, t, phase, numSamples, ended);
     }
+    //==============================================================================
+    // Two unison voices of a two-cell oscillator at once: each lane of a pair of doubles keeps
+    // its own voice's phase chain, so every value is the one the single-voice loop computes
+    // (lane-wise IEEE operations, same order), while the phase and index arithmetic of two
+    // voices costs one instruction. Cycling kernel only.
+
+    // The parts of a lane's level that the loop reads.
+    struct LaneLevel
+    {
+        double size32 = 0.0;
+        std::uint32_t mask32 = 0;
+        const float* tableA = nullptr;
+        const float* tableB = nullptr;
+    };
+
+    inline LaneLevel laneLevel (const Tables& t, int g) noexcept
+    {
+        LaneLevel l;
+        l.size32 = static_cast<double> (32 * levelSize (g));
+        l.mask32 = static_cast<std::uint32_t> (32 * levelSize (g) - 1);
+        l.tableA = t.phaseTable[0] + 32 * levelOffset (g);
+        l.tableB = t.phaseTable[1] + 32 * levelOffset (g);
+        return l;
+    }
+
+    // The crossfade state of one lane.
+    struct LaneCrossfade
+    {
+        LaneLevel low, high;
+        Weights w;
+        float lastM = 0.0f;
+        bool haveLastM = false;
+
+        void set (const Tables& t, int g, Weights weights) noexcept
+        {
+            low = laneLevel (t, g);
+            high = laneLevel (t, g + 1);
+            w = weights;
+        }
+    };
+
+#if defined(__x86_64__)
+    template <bool RateMod, bool PhaseMod, Read R>
+    void runPairLoop (const BlockPlan* plans, const Tables* t, double* phases, int numSamples) noexcept
+    {
+        __m128d phase = _mm_set_pd (phases[1], phases[0]);
+        const __m128d f = _mm_set_pd (plans[1].increment, plans[0].increment);
+        const __m128d depth = _mm_set1_pd (phaseModulationDepth);
+        const __m128d rounding = _mm_set1_pd (roundingConstant);
+        const float* const m = plans[0].rateModulation;
+        const float* const pm0 = plans[0].phaseModulation;
+        const float* const pm1 = plans[1].phaseModulation;
+        float* const outA0 = t[0].output[0];
+        float* const outB0 = t[0].output[1];
+        float* const outA1 = t[1].output[0];
+        float* const outB1 = t[1].output[1];
+
+        // Truncated reads (q 0).
+        const int g0 = plans[0].level, g1 = plans[1].level;
+        const double size0 = static_cast<double> (levelSize (g0)), size1 = static_cast<double> (levelSize (g1));
+        const std::int64_t mask0 = levelSize (g0) - 1, mask1 = levelSize (g1) - 1;
+        const float* const pyrA0 = t[0].pyramid[0] + levelOffset (g0);
+        const float* const pyrB0 = t[0].pyramid[1] + levelOffset (g0);
+        const float* const pyrA1 = t[1].pyramid[0] + levelOffset (g1);
+        const float* const pyrB1 = t[1].pyramid[1] + levelOffset (g1);
+        const __m128d sizes = _mm_set_pd (size1, size0);
+
+        // Nearest reads (q 1, 2).
+        const LaneLevel n0 = laneLevel (t[0], g0), n1 = laneLevel (t[1], g1);
+        const __m128d sizes32 = _mm_set_pd (n1.size32, n0.size32);
+        const __m128i masks32 = _mm_set_epi32 (0, static_cast<int> (n1.mask32), 0, static_cast<int> (n0.mask32));
+
+        // Crossfade reads (q 3, 4).
+        LaneCrossfade x[2];
+        for (int k = 0; k < 2; ++k)
+            x[k].set (t[k], plans[k].crossfadeLevel, plans[k].weights);
+
+        alignas (16) double xs[2];
+        alignas (16) std::uint32_t js[4];
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            if constexpr (R == Read::tracking)
+            {
+                if ((i & (reevaluationInterval - 1)) == 0)
+                {
+                    const float mi = m[i];
+                    for (int k = 0; k < 2; ++k)
+                    {
+                        if (x[k].haveLastM && std::memcmp (&mi, &x[k].lastM, sizeof (float)) == 0)
+                            continue;
+                        x[k].lastM = mi;
+                        x[k].haveLastM = true;
+                        const double cPrime = plans[k].rate * static_cast<double> (mi);
+                        const int g = levelForRate (cPrime);
+                        x[k].set (t[k], g, weightsForStep (cPrime * levelStepFactor (g)));
+                    }
+                }
+            }
+
+            __m128d xv = phase;
+            if constexpr (PhaseMod)
+            {
+                const __m128d pmv = _mm_cvtps_pd (_mm_unpacklo_ps (_mm_load_ss (pm0 + i), _mm_load_ss (pm1 + i)));
+                xv = _mm_add_pd (phase, _mm_mul_pd (depth, pmv));
+            }
+
+            if constexpr (R == Read::truncated)
+            {
+                _mm_store_pd (xs, _mm_mul_pd (xv, sizes));
+                const std::int64_t j0 = truncate64 (xs[0]) & mask0;
+                const std::int64_t j1 = truncate64 (xs[1]) & mask1;
+                outA0[i] = pyrA0[j0];
+                outB0[i] = pyrB0[j0];
+                outA1[i] = pyrA1[j1];
+                outB1[i] = pyrB1[j1];
+            }
+            else if constexpr (R == Read::nearest)
+            {
+                const __m128i j = _mm_and_si128 (_mm_castpd_si128 (_mm_add_pd (_mm_mul_pd (xv, sizes32), rounding)), masks32);
+                _mm_store_si128 (reinterpret_cast<__m128i*> (js), j);
+                outA0[i] = n0.tableA[js[0]];
+                outB0[i] = n0.tableB[js[0]];
+                outA1[i] = n1.tableA[js[2]];
+                outB1[i] = n1.tableB[js[2]];
+            }
+            else
+            {
+                _mm_store_pd (xs, xv);
+                float va[2], vb[2];
+                for (int k = 0; k < 2; ++k)
+                {
+                    const LaneCrossfade& c = x[k];
+                    const std::uint32_t j0 = nearestLow32 (xs[k] * c.low.size32) & c.low.mask32;
+                    const std::uint32_t j1 = nearestLow32 (xs[k] * c.high.size32) & c.high.mask32;
+                    va[k] = static_cast<float> (c.w.w1 * static_cast<double> (c.high.tableA[j1]) + c.w.w0 * static_cast<double> (c.low.tableA[j0]));
+                    vb[k] = static_cast<float> (c.w.w1 * static_cast<double> (c.high.tableB[j1]) + c.w.w0 * static_cast<double> (c.low.tableB[j0]));
+                }
+                outA0[i] = va[0];
+                outB0[i] = vb[0];
+                outA1[i] = va[1];
+                outB1[i] = vb[1];
+            }
+
+            if constexpr (RateMod)
+                phase = _mm_add_pd (phase, _mm_mul_pd (f, _mm_set1_pd (static_cast<double> (m[i]))));
+            else
+                phase = _mm_add_pd (phase, f);
+        }
+        _mm_storel_pd (phases, phase);
+        _mm_storeh_pd (phases + 1, phase);
+    }
+
+    template <bool RateMod, bool PhaseMod>
+    void runPairRead (const BlockPlan* plans, const Tables* t, double* phases, int numSamples) noexcept
+    {
+        switch (plans[0].read)
+        {
+            case Read::truncated: runPairLoop<RateMod, PhaseMod, Read::truncated> (plans, t, phases, numSamples); break;
+            case Read::nearest: runPairLoop<RateMod, PhaseMod, Read::nearest> (plans, t, phases, numSamples); break;
+            case Read::crossfade: runPairLoop<RateMod, PhaseMod, Read::crossfade> (plans, t, phases, numSamples); break;
+            case Read::tracking:
+                if constexpr (RateMod)
+                    runPairLoop<RateMod, PhaseMod, Read::tracking> (plans, t, phases, numSamples);
+                break;
+        }
+    }
+#endif
+
+    /*  Two voices' cycling two-cell blocks at once, exactly as two renderTables<2, false> calls
+        would render them. Returns false (and touches nothing) when the two cannot share a loop:
+        a rate that is not finite, different inputs or different read kinds; the caller then
+        renders them one by one.
+    */
+    inline bool renderPairTables (const BlockRequest* requests, const Cell* const* cells, double* phases, int numSamples) noexcept
+    {
+#if defined(__x86_64__)
+        const BlockRequest& a = requests[0];
+        const BlockRequest& b = requests[1];
+        if (! std::isfinite (a.rate) || ! std::isfinite (b.rate))
+            return false;
+        if (a.rateModulation != b.rateModulation || (a.phaseModulation == nullptr) != (b.phaseModulation == nullptr))
+            return false;
+        if (qualityForRate (a.qualityStep, a.rate) != qualityForRate (b.qualityStep, b.rate))
+            return false;
+        BlockPlan plans[2] = { planBlock (a, phases[0], numSamples), planBlock (b, phases[1], numSamples) };
+        Tables t[2] {};
+        for (int v = 0; v < 2; ++v)
+            for (int k = 0; k < 2; ++k)
+            {
+                t[v].pyramid[k] = cells[v][k].pyramid;
+                t[v].phaseTable[k] = cells[v][k].phaseTable;
+                t[v].output[k] = cells[v][k].output;
+            }
+        const bool rm = plans[0].rateModulation != nullptr;
+        const bool pm = plans[0].phaseModulation != nullptr;
+        if (rm)
+            pm ? runPairRead<true, true> (plans, t, phases, numSamples) : runPairRead<true, false> (plans, t, phases, numSamples);
+        else
+            pm ? runPairRead<false, true> (plans, t, phases, numSamples) : runPairRead<false, false> (plans, t, phases, numSamples);
+        return true;
+#else
+        (void) requests;
+        (void) cells;
+        (void) phases;
+        (void) numSamples;
+        return false;
+#endif
+    }
 } // namespace playback
 } // namespace vn
