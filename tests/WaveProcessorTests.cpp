@@ -47,7 +47,7 @@ public:
 // Counts event 72 as a responder on the processor side sees it.
 struct TableEvents : vn::EventResponder
 {
-    explicit TableEvents (vn::EventDispatcher* d)
+    void listenTo (vn::EventDispatcher* d)
     {
         setDispatcher (d);
         registerForEvent (vn::actionEventType, vn::eventids::waveTablesUpdated);
@@ -164,8 +164,11 @@ TEST (WaveProcessor, TableHooks)
 
 struct Rebuilds : testing::Test
 {
+    // Declared first so that it outlives the dispatcher that holds its registration.
+    TableEvents events;
     WaveHost host;
-    TableEvents events { host.dispatcher };
+
+    Rebuilds() { events.listenTo (host.dispatcher); }
 
     std::vector<bool> dirtyWaves()
     {
