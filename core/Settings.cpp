@@ -4,6 +4,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <mutex>
 
 namespace vn
@@ -28,9 +29,15 @@ class SettingsLock
 public:
     SettingsLock() : guard (mutex())
     {
+        // Several processes may make the folder at once; a lost mkdir race must not leave us unlocked.
         const auto folder = getSettingsFolder();
-        folder.createDirectory();
-        fd = ::open (folder.getChildFile ("settings.lock").getFullPathName().toRawUTF8(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        const auto lockPath = folder.getChildFile ("settings.lock").getFullPathName().toStdString();
+        for (int attempt = 0; attempt < 5 && fd < 0; ++attempt)
+        {
+            std::error_code ignored;
+            std::filesystem::create_directories (folder.getFullPathName().toStdString(), ignored);
+            fd = ::open (lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        }
         if (fd >= 0)
             while (::flock (fd, LOCK_EX) != 0 && errno == EINTR)
             {
