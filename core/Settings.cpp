@@ -1,10 +1,11 @@
 #include "core/Settings.h"
 
+#include "core/Folders.h"
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <filesystem>
 #include <mutex>
 
 namespace vn
@@ -32,12 +33,8 @@ public:
         // Several processes may make the folder at once; a lost mkdir race must not leave us unlocked.
         const auto folder = getSettingsFolder();
         const auto lockPath = folder.getChildFile ("settings.lock").getFullPathName().toStdString();
-        for (int attempt = 0; attempt < 5 && fd < 0; ++attempt)
-        {
-            std::error_code ignored;
-            std::filesystem::create_directories (folder.getFullPathName().toStdString(), ignored);
+        if (makeFolder (folder))
             fd = ::open (lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        }
         if (fd >= 0)
             while (::flock (fd, LOCK_EX) != 0 && errno == EINTR)
             {
