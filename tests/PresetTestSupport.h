@@ -173,7 +173,12 @@ inline juce::MemoryBlock makeZip (const std::vector<ArchiveEntry>& entries)
 {
     juce::ZipFile::Builder builder;
     for (const auto& e : entries)
-        builder.addEntry (new juce::MemoryInputStream (e.bytes, true), 6, e.name, juce::Time (2024, 0, 1, 0, 0));
+    {
+        // An empty block has no data pointer to copy from: folder entries get an empty stream.
+        auto* stream = e.bytes.isEmpty() ? new juce::MemoryInputStream (nullptr, 0, false)
+                                         : new juce::MemoryInputStream (e.bytes, true);
+        builder.addEntry (stream, 6, e.name, juce::Time (2024, 0, 1, 0, 0));
+    }
     juce::MemoryOutputStream out;
     builder.writeToStream (out, nullptr);
     return out.getMemoryBlock();
