@@ -79,11 +79,24 @@ private:
     bool locked = false;
 };
 
+// Another plug-in instance may be creating the same folders at this moment, and a folder that
+// appears between the check and mkdir fails the creation: what counts is that it exists.
+bool makeFolder (const juce::File& folder)
+{
+    for (int attempt = 0; attempt < 4; ++attempt)
+    {
+        if (folder.isDirectory())
+            return true;
+        folder.createDirectory();
+    }
+    return folder.isDirectory();
+}
+
 // Writes the bytes from the stream to a temporary file beside the target and renames it into
 // place, so that a crash never leaves a partial file under a store name.
 bool writeFileSafely (const juce::File& target, juce::InputStream& source)
 {
-    if (! target.getParentDirectory().createDirectory())
+    if (! makeFolder (target.getParentDirectory()))
         return false;
 
     juce::TemporaryFile temporary (target);
@@ -178,7 +191,7 @@ Database::Database (PresetManager* owner_, MessageBoxPoster* poster_, const void
     : owner (owner_), poster (poster_), files (std::make_unique<Files>())
 {
     path = juce::File (files->getRootPath() + "presets.db");
-    path.getParentDirectory().createDirectory();
+    makeFolder (path.getParentDirectory());
 
     const StoreLock storeLock (path.getSiblingFile (".presets.lock"));
 
@@ -251,7 +264,7 @@ bool Database::unpackFactoryArchive (const void* data, std::size_t size, juce::S
         }
         if (kind == EntryKind::folder)
         {
-            if (! root.getChildFile (entry->filename).createDirectory())
+            if (! makeFolder (root.getChildFile (entry->filename)))
             {
                 error = "cannot create " + entry->filename;
                 return false;
@@ -588,7 +601,7 @@ bool Database::extractPictures()
         if (bytes.fromBase64Encoding (text))
         {
             const juce::File target (files->getPathForHash (hash));
-            if (! target.exists() && target.getParentDirectory().createDirectory() && bytes.getSize() > 0
+            if (! target.exists() && makeFolder (target.getParentDirectory()) && bytes.getSize() > 0
                 && isDecodablePng (bytes.getData(), bytes.getSize()))
                 writeFileSafely (target, bytes);
         }
