@@ -31,8 +31,9 @@ function(polyra_finish_resources)
         DEPENDS polyra-embed ${files} ${deps}
         COMMENT "Embedding built-in resources"
         VERBATIM)
-    add_library(polyra_resources STATIC "${out}")
+    # Object libraries: their objects join the link whole, so link order cannot drop the lookup.
+    add_library(polyra_resources OBJECT "${out}")
     target_include_directories(polyra_resources PRIVATE "${PROJECT_SOURCE_DIR}")
-    add_library(polyra_resources_none STATIC "${PROJECT_SOURCE_DIR}/resources/NoResources.cpp")
+    add_library(polyra_resources_none OBJECT "${PROJECT_SOURCE_DIR}/resources/NoResources.cpp")
     target_include_directories(polyra_resources_none PRIVATE "${PROJECT_SOURCE_DIR}")
 endfunction()
