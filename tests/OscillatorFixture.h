@@ -4,6 +4,7 @@
 // oscillator, unison and mixer tests.
 
 #include "core/AudioNode.h"
+#include "synth/OscWaveMixUnisono.h"
 
 #include <cstring>
 #include <memory>
@@ -33,6 +34,31 @@ struct Engine
         s.drawnWave.data[32764] = endValue;
     }
 };
+
+// Oscillator 1 of a voice wired to its ports in the store, as the voice wires it.
+inline std::unique_ptr<vn::OscWaveMixUnisono> makeFirstOscillator (vn::AudioNode& root,
+                                                                   std::uint64_t seed = vn::UnisonRandom::defaultSeed)
+{
+    using namespace vn;
+    auto& p = *root.ports;
+    OscillatorBankRecord bank;
+    bank.modePortA = &p.cellMode[0];
+    bank.modePortB = &p.cellMode[1];
+    bank.detunePort = &p.oscDetune[0];
+    bank.noiseTablePort = &p.noiseTable;
+    bank.crossfadePort = &p.oscCrossfade[0].voiceSignal;
+    bank.unisonDetunePort = &p.unisonDetune;
+    for (int i = 0; i < 16; ++i)
+        bank.unisonPorts[i] = { &p.oscPhase[0].unisonSignals[i], &p.unisonOutput[0][i] };
+    OscillatorRecord r;
+    r.qualityPort = &p.quality;
+    r.rateModulationPort = &p.oscPitch[0].voiceSignal;
+    SyncRecord s;
+    s.rateModePort = &p.oscSpeedType;
+    s.pitchPort = &p.oscPitch[0].control;
+    s.detunePort = &p.oscDetune[0];
+    return std::make_unique<OscWaveMixUnisono> (&root, bank, r, s, seed);
+}
 
 inline bool sameBits (float a, float b) { return std::memcmp (&a, &b, sizeof (float)) == 0; }
 inline bool sameBits (double a, double b) { return std::memcmp (&a, &b, sizeof (double)) == 0; }

@@ -29,23 +29,7 @@ struct Oscillator
     explicit Oscillator (Engine& engine) : e (engine)
     {
         auto& p = e.p;
-        OscillatorBankRecord bank;
-        bank.modePortA = &p.cellMode[0];
-        bank.modePortB = &p.cellMode[1];
-        bank.detunePort = &p.oscDetune[0];
-        bank.noiseTablePort = &p.noiseTable;
-        bank.crossfadePort = &p.oscCrossfade[0].voiceSignal;
-        bank.unisonDetunePort = &p.unisonDetune;
-        for (int i = 0; i < 16; ++i)
-            bank.unisonPorts[i] = { &p.oscPhase[0].unisonSignals[i], &p.unisonOutput[0][i] };
-        OscillatorRecord r;
-        r.qualityPort = &p.quality;
-        r.rateModulationPort = &p.oscPitch[0].voiceSignal;
-        SyncRecord s;
-        s.rateModePort = &p.oscSpeedType;
-        s.pitchPort = &p.oscPitch[0].control;
-        s.detunePort = &p.oscDetune[0];
-        osc = std::make_unique<OscWaveMixUnisono> (e.root.get(), bank, r, s, seed);
+        osc = oscillatorTest::makeFirstOscillator (*e.root, seed);
 
         p.oscPitch[0].control.writeValue (0.5f);
         p.oscPitch[0].voiceSignal.setConstant (0.0f);  // no rate modulation: the phase moves by f

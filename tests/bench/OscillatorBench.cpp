@@ -5,6 +5,7 @@
 
 #include "core/AudioNode.h"
 #include "synth/OscWaveMixUnisono.h"
+#include "OscillatorFixture.h"
 
 #include <benchmark/benchmark.h>
 
@@ -32,23 +33,7 @@ struct Rig
             for (auto& v : p.waveSlots[slot].phaseTables.data)
                 v = u (rng);
         }
-        OscillatorBankRecord bank;
-        bank.modePortA = &p.cellMode[0];
-        bank.modePortB = &p.cellMode[1];
-        bank.detunePort = &p.oscDetune[0];
-        bank.noiseTablePort = &p.noiseTable;
-        bank.crossfadePort = &p.oscCrossfade[0].voiceSignal;
-        bank.unisonDetunePort = &p.unisonDetune;
-        for (int i = 0; i < 16; ++i)
-            bank.unisonPorts[i] = { &p.oscPhase[0].unisonSignals[i], &p.unisonOutput[0][i] };
-        OscillatorRecord r;
-        r.qualityPort = &p.quality;
-        r.rateModulationPort = &p.oscPitch[0].voiceSignal;
-        SyncRecord s;
-        s.rateModePort = &p.oscSpeedType;
-        s.pitchPort = &p.oscPitch[0].control;
-        s.detunePort = &p.oscDetune[0];
-        osc = std::make_unique<OscWaveMixUnisono> (root.get(), bank, r, s);
+        osc = oscillatorTest::makeFirstOscillator (*root);
         osc->setWave (0, p.waveSlots[1]);
         osc->setWave (1, p.waveSlots[2]);
         p.cellMode[0].setStepIndex (1);
