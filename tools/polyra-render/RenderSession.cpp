@@ -1,9 +1,18 @@
 #include "RenderSession.h"
 
+#include "core/HostParameterList.h"
+#include "core/Settings.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <unistd.h>
 
 namespace vn::render
 {
@@ -15,6 +24,29 @@ double threadCpuSeconds()
     clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
     return static_cast<double> (ts.tv_sec) + static_cast<double> (ts.tv_nsec) * 1e-9;
 }
+
+double wallSeconds()
+{
+    return std::chrono::duration<double> (std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+std::string trim (const std::string& s)
+{
+    const auto first = s.find_first_not_of (" \t\r");
+    if (first == std::string::npos)
+        return {};
+    const auto last = s.find_last_not_of (" \t\r");
+    return s.substr (first, last - first + 1);
+}
+
+bool parseNumber (const std::string& text, double& value)
+{
+    if (text.empty())
+        return false;
+    char* end = nullptr;
+    value = std::strtod (text.c_str(), &end);
+    return end != nullptr && *end == '\0' && std::isfinite (value);
+}
 } // namespace
 
 RenderResult renderPhrase (host::VstHost& plugin, const std::vector<TimedMidi>& phrase, const RenderSettings& settings)
@@ -25,12 +57,28 @@ RenderResult renderPhrase (host::VstHost& plugin, const std::vector<TimedMidi>& 
     result.left.assign (static_cast<std::size_t> (total), 0.0f);
     result.right.assign (static_cast<std::size_t> (total), 0.0f);
 
+    const auto blocks = static_cast<std::size_t> ((total + settings.blockSize - 1) / settings.blockSize);
+    result.blockCpuSeconds.reserve (blocks);
+    result.blockWallSeconds.reserve (blocks);
+
     plugin.start (settings.sampleRate, settings.blockSize);
+
+    // The first blocks after a start build the wave tables; a warm-up keeps them out of the timing.
+    if (settings.warmupSeconds > 0.0)
+    {
+        const auto warmup = static_cast<long long> (std::ceil (settings.warmupSeconds * settings.sampleRate));
+        std::vector<float> scratchLeft (static_cast<std::size_t> (settings.blockSize)), scratchRight (scratchLeft.size());
+        for (long long pos = 0; pos < warmup; pos += settings.blockSize)
+            plugin.process ({}, scratchLeft.data(), scratchRight.data(), static_cast<int> (std::min<long long> (settings.blockSize, warmup - pos)));
+    }
 
     std::size_t next = 0;
     std::vector<host::MidiMessageAt> events;
+    events.reserve (host::VstHost::reservedEvents);
     for (long long pos = 0; pos < total; pos += settings.blockSize)
     {
+        if (settings.beforeBlock)
+            settings.beforeBlock (plugin, pos);
         const int n = static_cast<int> (std::min<long long> (settings.blockSize, total - pos));
         events.clear();
         while (next < phrase.size())
@@ -45,14 +93,28 @@ RenderResult renderPhrase (host::VstHost& plugin, const std::vector<TimedMidi>& 
             ++next;
         }
 
+        const double wallBefore = wallSeconds();
         const double before = threadCpuSeconds();
         plugin.process (events, result.left.data() + pos, result.right.data() + pos, n);
-        result.cpuSeconds += threadCpuSeconds() - before;
+        const double cpu = threadCpuSeconds() - before;
+        result.blockWallSeconds.push_back (wallSeconds() - wallBefore);
+        result.blockCpuSeconds.push_back (cpu);
+        result.cpuSeconds += cpu;
     }
 
     plugin.stop();
     result.audioSeconds = static_cast<double> (total) / settings.sampleRate;
     return result;
+}
+
+std::vector<TimedMidi> heldNotes (int count, double holdSeconds)
+{
+    std::vector<TimedMidi> out;
+    for (int i = 0; i < count; ++i)
+        out.push_back ({ 0.0, { 0x90, static_cast<unsigned char> (36 + 2 * i), 100 } });
+    for (int i = 0; i < count; ++i)
+        out.push_back ({ holdSeconds, { 0x80, static_cast<unsigned char> (36 + 2 * i), 0 } });
+    return out;
 }
 
 std::vector<TimedMidi> readMidiFile (const std::string& path, std::string& error)
@@ -89,10 +151,13 @@ std::vector<TimedMidi> readMidiFile (const std::string& path, std::string& error
 bool writeWav (const std::string& path, const RenderResult& result, double sampleRate)
 {
     juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (path));
-    file.deleteFile();
-    std::unique_ptr<juce::OutputStream> stream (new juce::FileOutputStream (file));
-    if (! static_cast<juce::FileOutputStream*> (stream.get())->openedOk())
+    // Rewritten in place rather than deleted first, so that a path naming a device stays untouched.
+    auto* fileStream = new juce::FileOutputStream (file);
+    std::unique_ptr<juce::OutputStream> stream (fileStream);
+    if (! fileStream->openedOk())
         return false;
+    if (file.existsAsFile() && ! file.isSymbolicLink() && fileStream->setPosition (0))
+        fileStream->truncate();
 
     juce::WavAudioFormat wav;
     std::unique_ptr<juce::AudioFormatWriter> writer (wav.createWriterFor (stream.get(), sampleRate, 2, 32, {}, 0));
@@ -102,5 +167,136 @@ bool writeWav (const std::string& path, const RenderResult& result, double sampl
 
     const float* channels[2] = { result.left.data(), result.right.data() };
     return writer->writeFromFloatArrays (channels, 2, static_cast<int> (result.left.size()));
+}
+bool parseAssignment (const std::string& text, Assignment& out, std::string& error)
+{
+    const auto eq = text.find ('=');
+    if (eq == std::string::npos)
+    {
+        error = "expected 'name = value' in '" + text + "'";
+        return false;
+    }
+    const auto name = trim (text.substr (0, eq));
+    const auto valueText = trim (text.substr (eq + 1));
+    double value = 0.0;
+    if (! parseNumber (valueText, value))
+    {
+        error = "not a number: '" + valueText + "' in '" + text + "'";
+        return false;
+    }
+
+    out = {};
+    out.text = trim (text);
+    if (name == "Polyphony")
+    {
+        for (int voices : { 1, 2, 4, 8, 12, 16, 24, 32 })
+            if (value == voices)
+            {
+                out.polyphony = voices;
+                return true;
+            }
+        error = "Polyphony must be 1, 2, 4, 8, 12, 16, 24 or 32";
+        return false;
+    }
+
+    int index = -1;
+    if (! name.empty() && name.find_first_not_of ("0123456789") == std::string::npos)
+        index = name.size() < 6 ? std::atoi (name.c_str()) : -1;
+    else
+        index = HostParameterList::indexOf (name);
+    const auto* entry = HostParameterList::find (index);
+    if (entry == nullptr)
+    {
+        error = "unknown parameter '" + name + "'";
+        return false;
+    }
+
+    out.parameter = index;
+    if (entry->steps > 0)
+    {
+        if (value != std::floor (value) || value < 0 || value >= entry->steps)
+        {
+            error = "'" + entry->name + "' takes a step from 0 to " + std::to_string (entry->steps - 1);
+            return false;
+        }
+        const auto step = static_cast<int> (value);
+        out.normalised = step == entry->steps - 1 ? 1.0f : static_cast<float> (step) / static_cast<float> (entry->steps);
+    }
+    else
+    {
+        if (value < 0.0 || value > 1.0)
+        {
+            error = "'" + entry->name + "' takes a value from 0 to 1";
+            return false;
+        }
+        out.normalised = static_cast<float> (value);
+    }
+    return true;
+}
+
+bool readAssignmentFile (const std::string& path, std::vector<Assignment>& out, std::string& error)
+{
+    std::ifstream in (path);
+    if (! in)
+    {
+        error = "cannot read " + path;
+        return false;
+    }
+    std::string line;
+    int number = 0;
+    while (std::getline (in, line))
+    {
+        ++number;
+        const auto hash = line.find ('#');
+        line = trim (hash == std::string::npos ? line : line.substr (0, hash));
+        if (line.empty())
+            continue;
+        Assignment a;
+        if (! parseAssignment (line, a, error))
+        {
+            error = path + ":" + std::to_string (number) + ": " + error;
+            return false;
+        }
+        out.push_back (a);
+    }
+    return true;
+}
+
+void applyPolyphonySetting (const std::vector<Assignment>& assignments)
+{
+    for (const auto& a : assignments)
+        if (a.parameter < 0 && a.polyphony > 0)
+            setSetting ("Polyphony", juce::String (a.polyphony));
+}
+
+void applyParameters (host::VstHost& plugin, const std::vector<Assignment>& assignments)
+{
+    for (const auto& a : assignments)
+        if (a.parameter >= 0)
+            plugin.setParameter (a.parameter, a.normalised);
+}
+
+std::vector<std::uint8_t> readBinaryFile (const std::string& path)
+{
+    std::ifstream in (path, std::ios::binary);
+    if (! in)
+        return {};
+    return { std::istreambuf_iterator<char> (in), std::istreambuf_iterator<char>() };
+}
+
+bool writeBinaryFile (const std::string& path, const std::vector<std::uint8_t>& data)
+{
+    std::ofstream out (path, std::ios::binary | std::ios::trunc);
+    out.write (reinterpret_cast<const char*> (data.data()), static_cast<std::streamsize> (data.size()));
+    return static_cast<bool> (out);
+}
+
+std::int64_t residentBytes()
+{
+    std::ifstream in ("/proc/self/statm");
+    std::int64_t size = 0, resident = 0;
+    if (! (in >> size >> resident))
+        return 0;
+    return resident * static_cast<std::int64_t> (sysconf (_SC_PAGESIZE));
 }
 } // namespace vn::render

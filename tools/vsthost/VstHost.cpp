@@ -24,6 +24,8 @@ std::string readString (VstHost& host, int opcode, int index = 0)
 std::unique_ptr<VstHost> VstHost::load (const std::string& path, std::string& error)
 {
     std::unique_ptr<VstHost> host (new VstHost());
+    host->midiEvents.reserve (reservedEvents);
+    host->eventList.reserve (offsetof (Vst2::VstEvents, events) + reservedEvents * sizeof (Vst2::VstEvent*));
     host->library = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (host->library == nullptr)
     {
@@ -119,6 +121,16 @@ void VstHost::process (const std::vector<MidiMessageAt>& events, float* left, fl
     float* outputs[2] = { left, right };
     aeffect->processReplacing (aeffect, nullptr, outputs, numSamples);
     position += numSamples;
+}
+
+void VstHost::setParameter (int index, float value)
+{
+    aeffect->setParameter (aeffect, index, value);
+}
+
+float VstHost::getParameter (int index)
+{
+    return aeffect->getParameter (aeffect, index);
 }
 
 std::vector<std::uint8_t> VstHost::getChunk (bool programOnly)

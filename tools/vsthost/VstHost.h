@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -48,7 +49,14 @@ public:
     void setPlaying (bool isPlaying) noexcept { playing = isPlaying; }
 
     // Sends the events (offsets inside the next block), then renders numSamples into left and right.
+    // Allocates nothing itself for up to reservedEvents events, so that counting the allocations
+    // around it counts the plug-in's own.
+    static constexpr std::size_t reservedEvents = 1024;
     void process (const std::vector<MidiMessageAt>& events, float* left, float* right, int numSamples);
+
+    // The host side of automation: a normalised value through the effect's setParameter.
+    void setParameter (int index, float value);
+    float getParameter (int index);
 
     std::vector<std::uint8_t> getChunk (bool programOnly);
     void setChunk (const std::vector<std::uint8_t>& data, bool programOnly);
