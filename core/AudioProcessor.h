@@ -1,23 +1,19 @@
 #pragma once
 
-#include "core/AudioProcessorBase.h"
-#include "synth/WaveProcessor.h"
+#include "core/AudioProcessorPolyraAndPolyraLite.h"
 
 namespace vn
 {
-/*  The processor the host gets. For now it has the whole host interface with all 2,733
-    parameters and the state document, and renders silence; the synthesizer's processor chain
-    takes its place as it is built.
-*/
-class AudioProcessor : public AudioProcessorBase
+// The processor the host gets: the synth processor under the plug-in's own identity. Made only
+// by createPluginFilter, which also runs its start-up.
+class AudioProcessor : public AudioProcessorPolyraAndPolyraLite
 {
 public:
     AudioProcessor();
     ~AudioProcessor() override;
-
-    void renderSubBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi, int startSample, int numSamples) override;
-
-    // The ports registered for every wave point, for the editor's wave controls.
-    WavePortGroup wavePorts[WaveProcessor::numWaves];
 };
+
+// A new processor with its start-up done (what createPluginFilter returns). The start-up's
+// exception, if any, goes on to the caller after the half-built processor is deleted.
+AudioProcessor* createProcessor();
 } // namespace vn

@@ -336,7 +336,8 @@ TEST (AudioProcessorBase, HostFacingAnswers)
     EXPECT_EQ (p.getParameter (5), -1.0f);
     EXPECT_EQ (p.addReservedParameters (0), nullptr);
     // No editor window exists yet.
-    vn::AudioProcessor real;
+    std::unique_ptr<vn::AudioProcessor> realInstance (vn::createProcessor());
+    auto& real = *realInstance;
     EXPECT_FALSE (real.hasEditor());
     EXPECT_EQ (real.createEditor(), nullptr);
 }
@@ -458,7 +459,8 @@ protected:
 
 TEST_F (ProcessorState, ChunkIsTheDocumentWithEveryParameterFromByte60)
 {
-    vn::AudioProcessor p;
+    std::unique_ptr<vn::AudioProcessor> pInstance (vn::createProcessor());
+    auto& p = *pInstance;
     p.setParameter (4, 0.3f);
     p.setParameter (354, 0.5f);
     p.setParameter (1654, 0.7f);
@@ -484,7 +486,8 @@ TEST_F (ProcessorState, SaveRestoreSaveGivesIdenticalBytes)
 {
     juce::MemoryBlock first;
     {
-        vn::AudioProcessor p;
+        std::unique_ptr<vn::AudioProcessor> pInstance (vn::createProcessor());
+        auto& p = *pInstance;
         juce::Random random (7);
         for (int i = 0; i < p.getNumParameters(); i += 7)
             p.setParameter (i, random.nextFloat());
@@ -492,7 +495,8 @@ TEST_F (ProcessorState, SaveRestoreSaveGivesIdenticalBytes)
         p.getStateInformation (first);
     }
 
-    vn::AudioProcessor q;
+    std::unique_ptr<vn::AudioProcessor> qInstance (vn::createProcessor());
+    auto& q = *qInstance;
     CallLog log;
     EventRecorder rec (q.dispatcher, log);
     rec.listen (vn::stringEventType, vn::eventids::presetLoaded);
@@ -511,7 +515,8 @@ TEST_F (ProcessorState, SaveRestoreSaveGivesIdenticalBytes)
 // are exact-size heap copies, so AddressSanitizer would see an over-read).
 TEST_F (ProcessorState, RefusedChunksChangeNothing)
 {
-    vn::AudioProcessor p;
+    std::unique_ptr<vn::AudioProcessor> pInstance (vn::createProcessor());
+    auto& p = *pInstance;
     p.setParameter (4, 0.3f);
     p.changeProgramName (0, "Kept");
     juce::MemoryBlock before;
@@ -562,7 +567,8 @@ TEST_F (ProcessorState, RefusedChunksChangeNothing)
 
 TEST_F (ProcessorState, OlderVersionsAreUpgradedAndApplied)
 {
-    vn::AudioProcessor p;
+    std::unique_ptr<vn::AudioProcessor> pInstance (vn::createProcessor());
+    auto& p = *pInstance;
     ASSERT_EQ (vn::DocumentConverter::documentSize (5), 10644u);
     std::vector<std::uint8_t> v5 (10644, 0);
     v5[0] = 5;
@@ -578,7 +584,8 @@ TEST_F (ProcessorState, OlderVersionsAreUpgradedAndApplied)
 
 TEST_F (ProcessorState, AProgramChunkHandedBackIsIgnored)
 {
-    vn::AudioProcessor p;
+    std::unique_ptr<vn::AudioProcessor> pInstance (vn::createProcessor());
+    auto& p = *pInstance;
     juce::MemoryBlock program;
     p.setParameter (4, 0.8f);
     p.getCurrentProgramStateInformation (program);

@@ -84,7 +84,7 @@ TEST (HostParameterList, MatchesTheFixtureEntryForEntry)
 class RegisteredProcessor : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite() { processor = new vn::AudioProcessor(); }
+    static void SetUpTestSuite() { processor = vn::createProcessor(); }
     static void TearDownTestSuite()
     {
         delete processor;

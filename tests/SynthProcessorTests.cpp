@@ -1,0 +1,348 @@
+// The synth processor: start-up, rendering hooks, structural parameters, MIDI controllers,
+// polyphony and the processor's own events.
+#include "core/AudioProcessor.h"
+#include "core/DefaultPreset.h"
+#include "core/Document.h"
+#include "core/EventIds.h"
+#include "core/HostParameterList.h"
+#include "core/Resources.h"
+#include "core/Settings.h"
+#include "presets/PresetManager.h"
+#include "presets/SyncThread.h"
+#include "presets/WebAccess.h"
+#include "support/ProcessorFixtures.h"
+#include "synth/Wave.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+
+JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+
+namespace
+{
+using vn::test::CallLog;
+using vn::test::EventRecorder;
+using Log = std::vector<std::string>;
+
+int indexOf (const char* name)
+{
+    const int i = vn::HostParameterList::indexOf (name);
+    EXPECT_GE (i, 0) << name;
+    return i;
+}
+
+float stepValue (int step, int steps) { return vn::valueFromStepIndex (step, steps); }
+
+// Renders one host block of silence-or-sound with the given MIDI.
+void render (vn::AudioProcessor& p, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    p.processBlock (buffer, midi);
+}
+
+class SynthProcessor : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        processor.reset (vn::createProcessor());
+        processor->prepareToPlay (48000.0, 512);
+    }
+
+    void post (const vn::Event& e)
+    {
+        vn::EventPoster poster;
+        poster.setDispatcher (processor->dispatcher);
+        poster.postEvent (e);
+    }
+
+    // Runs enough blocks for every dirty wave to finish its two-step rebuild.
+    void settleWaves()
+    {
+        juce::AudioBuffer<float> buffer (2, 64);
+        juce::MidiBuffer midi;
+        for (int k = 0; k < 3; ++k)
+            render (*processor, buffer, midi);
+    }
+
+    std::unique_ptr<vn::AudioProcessor> processor;
+};
+
+//==============================================================================
+// Start-up
+
+TEST_F (SynthProcessor, StartUpRegistersTheWholeListAndAppliesProgramZero)
+{
+    auto& p = *processor;
+    ASSERT_EQ (p.getNumParameters(), 2733);
+    EXPECT_EQ (p.getParameterName (1), "X (Reserved)");
+    EXPECT_EQ (p.getPort (1)->kind, vn::reservedParameter);
+
+    // Every parameter holds the default document's value (never the unset -1); stepped ones
+    // by step, as the converter may store a step off its canonical value.
+    auto& document = p.getDocument();
+    for (int i = 0; i < p.getNumParameters(); ++i)
+    {
+        const auto* port = p.getPort (i);
+        const float stored = document.getParameter (0, i);
+        ASSERT_NE (p.getParameter (i), -1.0f) << i;
+        if (port->steps > 0)
+            ASSERT_EQ (port->getStepIndex(), vn::stepIndexFromValue (stored, port->steps)) << i;
+        else
+            ASSERT_EQ (p.getParameter (i), stored) << i;
+    }
+
+    // Every wave cell took its choice from program 0.
+    for (int cell = 0; cell < 10; ++cell)
+        EXPECT_GE (p.getWaveChoice (cell), 0) << cell;
+
+    // The default document's factory preset is selected and current, no file read; nothing
+    // of the preset library's runs yet.
+    auto* presets = p.getPresetManager();
+    ASSERT_NE (presets, nullptr);
+    EXPECT_EQ (presets->getSelectedPresetHash(), vn::DefaultPreset::hash);
+    EXPECT_EQ (presets->getCurrentPresetHash(), vn::DefaultPreset::hash);
+    EXPECT_FALSE (presets->getSyncThread().isThreadRunning());
+    EXPECT_FALSE (presets->getWebAccess().isThreadRunning());
+    EXPECT_FALSE (p.documentModified.load());
+}
+
+TEST_F (SynthProcessor, TheFirstChangeAfterStartUpMarksTheDocumentOnce)
+{
+    CallLog log;
+    EventRecorder recorder (processor->dispatcher, log);
+    recorder.listen (vn::actionEventType, vn::eventids::documentModified);
+    processor->setParameter (indexOf ("Cutoff 1"), 0.25f);
+    processor->setParameter (indexOf ("Cutoff 1"), 0.35f);
+    EXPECT_EQ (log.take(), Log { "event 7" });
+    EXPECT_TRUE (processor->documentModified.load());
+}
+
+TEST_F (SynthProcessor, ASecondInstanceHasItsOwnEngine)
+{
+    std::unique_ptr<vn::AudioProcessor> other (vn::createProcessor());
+    EXPECT_NE (other->ports, processor->ports);
+    EXPECT_NE (other->getPresetManager(), processor->getPresetManager());
+    EXPECT_EQ (other->getPresetManager()->getSelectedPresetHash(), vn::DefaultPreset::hash);
+    const int cutoff = indexOf ("Cutoff 1");
+    const float before = processor->getParameter (cutoff);
+    other->setParameter (cutoff, before < 0.5f ? 0.9f : 0.1f);
+    EXPECT_EQ (processor->getParameter (cutoff), before);
+}
+
+//==============================================================================
+// Rendering
+
+TEST_F (SynthProcessor, WithNoVoiceEveryChannelIsSilent)
+{
+    juce::AudioBuffer<float> buffer (2, 700);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            buffer.setSample (ch, i, 0.5f);
+    juce::MidiBuffer midi;
+    render (*processor, buffer, midi);
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            ASSERT_EQ (buffer.getSample (ch, i), 0.0f) << ch << " " << i;
+}
+
+//==============================================================================
+// Structural parameters
+
+TEST_F (SynthProcessor, WaveChoicesSetTheCellModes)
+{
+    auto& p = *processor;
+    auto& s = *p.ports;
+    const struct
+    {
+        const char* name;
+        int cell;
+        const vn::PortBase<1, 1>* mode;
+    } cells[] = {
+        { "OSC 1 Wave 1", 0, &s.cellMode[0] }, { "OSC 1 Wave 2", 1, &s.cellMode[1] }, { "OSC 2 Wave 1", 2, &s.cellMode[2] },
+        { "OSC 2 Wave 2", 3, &s.cellMode[3] }, { "OSC 3 Wave 1", 4, &s.cellMode[4] }, { "OSC 3 Wave 2", 5, &s.cellMode[5] },
+        { "LFO 1 Wave", 6, &s.lfoMode[0] },    { "LFO 2 Wave", 7, &s.lfoMode[1] },    { "LFO 3 Wave", 8, &s.globalLfoMode[0] },
+        { "LFO 4 Wave", 9, &s.globalLfoMode[1] },
+    };
+    // choice -> mode data: 0 off, 1-10 a wave (1/3), 11 noise (the top step, 1.0).
+    const struct
+    {
+        int choice;
+        float mode;
+    } choices[] = { { 3, 1.0f / 3.0f }, { 11, 1.0f }, { 0, 0.0f }, { 1, 1.0f / 3.0f }, { 10, 1.0f / 3.0f } };
+
+    for (const auto& c : cells)
+        for (const auto& ch : choices)
+        {
+            p.setParameter (indexOf (c.name), stepValue (ch.choice, 12));
+            EXPECT_EQ (p.getWaveChoice (c.cell), ch.choice) << c.name << " " << ch.choice;
+            EXPECT_EQ (c.mode->read(), ch.mode) << c.name << " " << ch.choice;
+        }
+}
+
+TEST_F (SynthProcessor, QualityMarksOnlyTheOscillatorWaves)
+{
+    auto& p = *processor;
+    const int quality = indexOf ("Quality");
+    p.setParameter (quality, stepValue (2, 5));
+    settleWaves();
+    auto* waves = p.getWaveProcessor();
+    for (int w = 0; w < 19; ++w)
+        ASSERT_FALSE (waves->getWave (w)->isDirty()) << w;
+
+    p.setParameter (quality, stepValue (3, 5));
+    for (int w = 0; w < 19; ++w)
+        EXPECT_EQ (waves->getWave (w)->isDirty(), w < 10) << w;
+}
+
+TEST_F (SynthProcessor, PlayModeTakesEffectAtTheNextBlock)
+{
+    auto& p = *processor;
+    const struct
+    {
+        int step;
+        int mode;
+    } cases[] = { { 2, 2 }, { 1, 1 }, { 0, 0 } };
+    juce::AudioBuffer<float> buffer (2, 32);
+    juce::MidiBuffer midi;
+    for (const auto& c : cases)
+    {
+        p.setParameter (indexOf ("Play Mode"), stepValue (c.step, 3));
+        render (p, buffer, midi);
+        EXPECT_EQ (p.getVoiceAllocator().getPlayMode(), c.mode) << c.step;
+    }
+}
+
+// Each global amount passes its value on to its three oscillator amounts, in oscillator order;
+// the targets are pushed to the editor, the global amount itself is not.
+TEST_F (SynthProcessor, GlobalAmountsFanOutToTheirOscillatorAmounts)
+{
+    const char* const table[19][4] = {
+        { "Vel. -> Global Vol.", "Vel. -> OSC 1 Vol.", "Vel. -> OSC 2 Vol.", "Vel. -> OSC 3 Vol." },
+        { "EG 1 -> Global Pitch", "EG 1 -> OSC 1 Pitch", "EG 1 -> OSC 2 Pitch", "EG 1 -> OSC 3 Pitch" },
+        { "EG 2 -> Global Pitch", "EG 2 -> OSC 1 Pitch", "EG 2 -> OSC 2 Pitch", "EG 2 -> OSC 3 Pitch" },
+        { "LFO 1 -> Global Pitch", "LFO 1 -> OSC 1 Pitch", "LFO 1 -> OSC 2 Pitch", "LFO 1 -> OSC 3 Pitch" },
+        { "LFO 2 -> Global Pitch", "LFO 2 -> OSC 1 Pitch", "LFO 2 -> OSC 2 Pitch", "LFO 2 -> OSC 3 Pitch" },
+        { "LFO 3 -> Global Pitch", "LFO 3 -> OSC 1 Pitch", "LFO 3 -> OSC 2 Pitch", "LFO 3 -> OSC 3 Pitch" },
+        { "LFO 4 -> Global Pitch", "LFO 4 -> OSC 1 Pitch", "LFO 4 -> OSC 2 Pitch", "LFO 4 -> OSC 3 Pitch" },
+        { "EG 1 -> Global FM", "EG 1 -> OSC 1 FM", "EG 1 -> OSC 2 FM", "EG 1 -> OSC 3 FM" },
+        { "EG 2 -> Global FM", "EG 2 -> OSC 1 FM", "EG 2 -> OSC 2 FM", "EG 2 -> OSC 3 FM" },
+        { "LFO 1 -> Global FM", "LFO 1 -> OSC 1 FM", "LFO 1 -> OSC 2 FM", "LFO 1 -> OSC 3 FM" },
+        { "LFO 2 -> Global FM", "LFO 2 -> OSC 1 FM", "LFO 2 -> OSC 2 FM", "LFO 2 -> OSC 3 FM" },
+        { "LFO 3 -> Global FM", "LFO 3 -> OSC 1 FM", "LFO 3 -> OSC 2 FM", "LFO 3 -> OSC 3 FM" },
+        { "LFO 4 -> Global FM", "LFO 4 -> OSC 1 FM", "LFO 4 -> OSC 2 FM", "LFO 4 -> OSC 3 FM" },
+        { "EG 1 -> Global Vol.", "EG 1 -> OSC 1 Vol.", "EG 1 -> OSC 2 Vol.", "EG 1 -> OSC 3 Vol." },
+        { "EG 2 -> Global Vol.", "EG 2 -> OSC 1 Vol.", "EG 2 -> OSC 2 Vol.", "EG 2 -> OSC 3 Vol." },
+        { "LFO 1 -> Global Vol.", "LFO 1 -> OSC 1 Vol.", "LFO 1 -> OSC 2 Vol.", "LFO 1 -> OSC 3 Vol." },
+        { "LFO 2 -> Global Vol.", "LFO 2 -> OSC 1 Vol.", "LFO 2 -> OSC 2 Vol.", "LFO 2 -> OSC 3 Vol." },
+        { "LFO 3 -> Global Vol.", "LFO 3 -> OSC 1 Vol.", "LFO 3 -> OSC 2 Vol.", "LFO 3 -> OSC 3 Vol." },
+        { "LFO 4 -> Global Vol.", "LFO 4 -> OSC 1 Vol.", "LFO 4 -> OSC 2 Vol.", "LFO 4 -> OSC 3 Vol." },
+    };
+
+    auto& p = *processor;
+    float value = 0.75f;
+    for (const auto& row : table)
+    {
+        const int amount = indexOf (row[0]);
+        ASSERT_EQ (p.getPort (amount)->kind, vn::modulationAmountParameter) << row[0];
+        p.setParameter (amount, value);
+        EXPECT_EQ (p.getParameter (amount), value) << row[0];
+        for (int t = 1; t <= 3; ++t)
+            EXPECT_EQ (p.getParameter (indexOf (row[t])), value) << row[t];
+        value = value == 0.75f ? 0.25f : 0.75f;
+    }
+}
+
+//==============================================================================
+// Polyphony
+
+TEST (SynthProcessorPolyphony, TheStoredSettingIsReadAsOneOfTheMenuCounts)
+{
+    const struct
+    {
+        const char* text;
+        int polyphony;
+    } cases[] = { { "24", 24 }, { "1", 1 }, { "32", 32 }, { " 16 ", 16 }, { "0", 12 }, { "", 12 }, { "abc", 12 },
+                  { "33", 12 }, { "64", 12 }, { "-4", 12 }, { "7", 12 }, { "8x", 12 }, { "99999999999", 12 } };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (vn::AudioProcessorPolyraAndPolyraLite::polyphonyFromSetting (c.text), c.polyphony) << c.text;
+    }
+
+    vn::setSetting ("Polyphony", "24");
+    std::unique_ptr<vn::AudioProcessor> p (vn::createProcessor());
+    EXPECT_EQ (p->getPolyphony(), 24);
+    EXPECT_EQ (p->getVoicePoolSize(), 48);
+
+    vn::setSetting ("Polyphony", "100");
+    p->readPolyphonySetting();
+    EXPECT_EQ (p->getPolyphony(), 12);
+    EXPECT_EQ (p->getVoicePoolSize(), 24);
+}
+
+TEST_F (SynthProcessor, PolyphonyMenuSetsTheCountAndTheSetting)
+{
+    auto& p = *processor;
+    const int expected[] = { 1, 2, 4, 8, 12, 16, 24, 32 };
+    for (int menu = 1; menu <= 8; ++menu)
+    {
+        post (vn::IntEvent (vn::eventids::polyphonyChoice, menu));
+        EXPECT_EQ (p.getPolyphony(), expected[menu - 1]) << menu;
+        EXPECT_EQ (p.getVoicePoolSize(), 2 * expected[menu - 1]) << menu;
+        EXPECT_EQ (vn::getSetting ("Polyphony"), juce::String (expected[menu - 1])) << menu;
+    }
+
+    post (vn::IntEvent (vn::eventids::polyphonyChoice, 7));
+    EXPECT_EQ (p.getPolyphony(), 24);
+    EXPECT_EQ (p.getVoicePoolSize(), 48);
+    EXPECT_EQ (vn::getSetting ("Polyphony"), "24");
+
+    // Outside the menu: the count stays, the setting is written again.
+    vn::setSetting ("Polyphony", "garbage");
+    for (int menu : { 0, 9, -1 })
+    {
+        p.setPolyphonyChoice (menu);
+        EXPECT_EQ (p.getPolyphony(), 24);
+        EXPECT_EQ (vn::getSetting ("Polyphony"), "24");
+    }
+}
+
+//==============================================================================
+// Events
+
+TEST_F (SynthProcessor, InitLoadsTheBuiltInSoundAndSelectsNoPreset)
+{
+    auto& p = *processor;
+    p.setParameter (indexOf ("Cutoff 1"), 0.123f);
+    post (vn::ActionEvent (vn::eventids::loadInitPreset));
+
+    EXPECT_EQ (p.getProgramName (0), "Init");
+    EXPECT_EQ (p.getPresetManager()->getSelectedPresetHash(), "");
+    EXPECT_EQ (p.getPresetManager()->getCurrentPresetHash(), "");
+    EXPECT_FALSE (p.documentModified.load());
+
+    vn::Document init;
+    const auto blob = vn::resources::find (vn::Document::initDocumentResource);
+    ASSERT_TRUE (init.loadDocument (blob.data, blob.size));
+    for (int i = 0; i < p.getNumParameters(); ++i)
+    {
+        const auto* port = p.getPort (i);
+        if (port->steps > 0)
+            ASSERT_EQ (port->getStepIndex(), vn::stepIndexFromValue (init.getParameter (0, i), port->steps)) << i;
+        else if (port->kind != vn::reservedParameter)
+            ASSERT_EQ (p.getParameter (i), init.getParameter (0, i)) << i;
+    }
+}
+
+TEST_F (SynthProcessor, ALoadedPresetIsSelectedWithoutMovingThePage)
+{
+    auto& p = *processor;
+    const int page = p.getPresetManager()->getPage();
+    post (vn::StringEvent (vn::eventids::presetLoaded, "0123456789abcdef0123456789abcdef"));
+    EXPECT_EQ (p.getPresetManager()->getSelectedPresetHash(), "0123456789abcdef0123456789abcdef");
+    EXPECT_EQ (p.getPresetManager()->getPage(), page);
+}
+} // namespace
+
+JUCE_END_IGNORE_WARNINGS_GCC_LIKE
