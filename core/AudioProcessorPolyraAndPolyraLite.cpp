@@ -11,7 +11,7 @@
 #include "synth/GaussianNoise.h"
 #include "synth/GlobalModulation.h"
 #include "synth/OscNoise.h"
-#include "synth/ToneBase.h"
+#include "synth/Tone.h"
 
 namespace vn
 {
@@ -197,7 +197,9 @@ void AudioProcessorPolyraAndPolyraLite::setOscillatorWave (int oscillator, int c
     if (choice >= 1 && choice <= 10)
     {
         auto& slot = ports->waveSlots[choice - 1];
-        (void) slot;
+        for (auto& v : voices)
+            if (v != nullptr)
+                v->setOscWave (oscillator, cell, slot);
     }
     ports->cellMode[2 * oscillator + cell].setStepIndex (modeStepOfChoice (choice));
 }
@@ -210,7 +212,9 @@ void AudioProcessorPolyraAndPolyraLite::setVoiceLfoWave (int lfo, int choice)
     if (choice >= 1 && choice <= 10)
     {
         auto& slot = ports->waveSlots[choice - 1];
-        (void) slot;
+        for (auto& v : voices)
+            if (v != nullptr)
+                v->setLfoWave (lfo, slot);
     }
     ports->lfoMode[lfo].setStepIndex (modeStepOfChoice (choice));
 }
@@ -297,12 +301,8 @@ void AudioProcessorPolyraAndPolyraLite::renderVoice (ToneBase& voice, juce::Audi
     if (n <= 0)
         return;
     voice.renderBlock (n);
-    int index = 0;
-    while (index < numVoices && voices[index].get() != &voice)
-        ++index;
-    if (index == numVoices)
-        return;
-    auto& out = ports->voiceOutput[index];
+    // Every voice of this processor is a Tone (createVoices).
+    const auto& out = *static_cast<Tone&> (voice).outputPort;
     if (! out.perSample)
         return;
 

@@ -86,7 +86,7 @@ public:
     PresetManager* getPresetManager() const noexcept { return presetManager.get(); }
     // Last choice of wave cell 0-9 (-1 until first set).
     int getWaveChoice (int cell) const noexcept;
-    ToneBase* getVoice (int i) const noexcept { return i >= 0 && i < numVoices ? voices[i].get() : nullptr; }
+    Tone* getVoice (int i) const noexcept { return i >= 0 && i < numVoices ? voices[i].get() : nullptr; }
     OscNoise* getGlobalLfo (int l) const noexcept { return l >= 0 && l < 2 ? globalLfos[l].get() : nullptr; }
 
     // The ports registered for every wave point, for the editor's wave controls.
@@ -122,7 +122,7 @@ private:
     // Cutoff 1, Res. 1, Cutoff 2, Res. 2 (creation order).
     std::unique_ptr<GlobalStandardModulation> filterModulations[4];
     std::unique_ptr<GaussianNoise> noise;
-    std::unique_ptr<ToneBase> voices[numVoices];
+    std::unique_ptr<Tone> voices[numVoices];
     std::atomic<int> waveChoice[numWaveCells];
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioProcessorPolyraAndPolyraLite)

@@ -8,6 +8,7 @@
 #include "synth/GaussianNoise.h"
 #include "synth/GlobalModulation.h"
 #include "synth/OscNoise.h"
+#include "synth/Tone.h"
 
 namespace vn
 {
@@ -81,7 +82,14 @@ void AudioProcessorPolyraAndPolyraLite::initialise (AudioProcessorPolyraAndPolyr
     p.documentModified = false;
 }
 
-void AudioProcessorPolyraAndPolyraLite::createVoices() {}
+void AudioProcessorPolyraAndPolyraLite::createVoices()
+{
+    for (int i = 0; i < numVoices; ++i)
+    {
+        voices[i] = std::make_unique<Tone> (this, &ports->voiceOutput[i]);
+        addFreeVoice (voices[i].get());
+    }
+}
 
 void AudioProcessorPolyraAndPolyraLite::createGlobalModulation()
 {

@@ -11,6 +11,7 @@
 #include "presets/SyncThread.h"
 #include "presets/WebAccess.h"
 #include "support/ProcessorFixtures.h"
+#include "synth/Tone.h"
 #include "synth/Wave.h"
 
 #include <gtest/gtest.h>
@@ -145,6 +146,101 @@ TEST_F (SynthProcessor, WithNoVoiceEveryChannelIsSilent)
     for (int ch = 0; ch < 2; ++ch)
         for (int i = 0; i < buffer.getNumSamples(); ++i)
             ASSERT_EQ (buffer.getSample (ch, i), 0.0f) << ch << " " << i;
+}
+
+// A voice whose block is a fixed pattern (or nothing), to see how the processor sums voices.
+class PatternVoice : public vn::Tone
+{
+public:
+    PatternVoice (vn::AudioNode* parent, vn::Port<2, 512, 0>* out, float scale, bool sounds)
+        : vn::Tone (parent, out), level (scale), producesSound (sounds) {}
+
+    void renderBlock (int numSamples) override
+    {
+        if (! producesSound)
+        {
+            outputPort->setConstant (0.0f);
+            return;
+        }
+        outputPort->perSample = true;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            outputPort->data[i] = level * static_cast<float> (i + 1);
+            outputPort->data[512 + i] = -level * static_cast<float> (i + 1) * 0.5f;
+        }
+    }
+
+    float level;
+    bool producesSound;
+};
+
+// One segment through the hooks: no voice, one voice, two voices and a voice with nothing to
+// give; samples outside the segment stay as they were. Master Volume's data (its macro offset
+// included) times 0.5 scales the sum.
+TEST_F (SynthProcessor, VoicesAreSummedAndScaledByHalfTheMasterVolume)
+{
+    auto& p = *processor;
+    auto& s = *p.ports;
+    // Blocks of the last voices, which no held note uses here.
+    PatternVoice first (&p, &s.voiceOutput[62], 0.01f, true);
+    PatternVoice second (&p, &s.voiceOutput[63], 0.002f, true);
+    PatternVoice quiet (&p, &s.voiceOutput[61], 1.0f, false);
+    const int masterVolume = indexOf ("Master Volume");
+
+    const struct
+    {
+        const char* what;
+        std::vector<PatternVoice*> voices;
+        float volume;
+        float offset;
+    } cases[] = {
+        { "no voice", {}, 0.8f, 0.0f },
+        { "only a silent voice", { &quiet }, 0.8f, 0.0f },
+        { "one voice", { &first }, 0.8f, 0.0f },
+        { "two voices", { &first, &second }, 0.8f, 0.0f },
+        { "two voices and a silent one", { &first, &quiet, &second }, 0.3f, 0.0f },
+        { "offset +0.2 on full volume", { &first }, 1.0f, 0.2f },
+    };
+    const int start = 100, n = 200;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        s.masterVolume.writeOffset (c.offset);
+        p.setParameter (masterVolume, c.volume);
+        const float g = (c.volume + c.offset) * 0.5f;
+        ASSERT_FLOAT_EQ (s.masterVolume.read() * 0.5f, g);
+
+        juce::AudioBuffer<float> buffer (2, 400);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 400; ++i)
+                buffer.setSample (ch, i, 7.0f);
+        juce::MidiBuffer midi;
+        // A segment with no held voice clears its samples and resets the voice sum.
+        p.renderSegment (buffer, midi, start, n);
+        for (auto* v : c.voices)
+            p.renderVoice (*v, buffer, start, n);
+        p.renderMaster (buffer, midi, start, n);
+
+        for (int i = 0; i < 400; ++i)
+        {
+            float left = 7.0f, right = 7.0f;
+            if (i >= start && i < start + n)
+            {
+                float sumLeft = 0.0f, sumRight = 0.0f;
+                for (auto* v : c.voices)
+                    if (v->producesSound)
+                    {
+                        sumLeft += v->level * static_cast<float> (i - start + 1);
+                        sumRight += -v->level * static_cast<float> (i - start + 1) * 0.5f;
+                    }
+                left = sumLeft * g;
+                right = sumRight * g;
+            }
+            ASSERT_FLOAT_EQ (buffer.getSample (0, i), left) << i;
+            ASSERT_FLOAT_EQ (buffer.getSample (1, i), right) << i;
+        }
+    }
+    s.masterVolume.writeOffset (0.0f);
 }
 
 //==============================================================================
