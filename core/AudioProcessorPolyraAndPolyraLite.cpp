@@ -243,9 +243,7 @@ void AudioProcessorPolyraAndPolyraLite::processMidi (juce::MidiBuffer& midi)
         const int status = metadata.numBytes > 0 ? (d[0] & 0xf0) : 0;
         if (status == 0xe0 && metadata.numBytes >= 3)
         {
-            const int e = (d[2] & 0x7f) * 128 + (d[1] & 0x7f);
-            const float value = e <= 8192 ? static_cast<float> (e - 8192) * (1.0f / 8192.0f)
-                                          : static_cast<float> (e - 8192) / 8191.0f;
+            const float value = pitchBendValue (d[1], d[2]);
             (void) value; // the pitch-bend signal source follows
         }
         else if (status == 0xb0 && metadata.numBytes >= 3 && d[1] == 1)
@@ -259,6 +257,12 @@ void AudioProcessorPolyraAndPolyraLite::processMidi (juce::MidiBuffer& midi)
                 macros->setChannelPressure (static_cast<float> (d[1] & 0x7f) / 127.0f, metadata.samplePosition);
         }
     }
+}
+
+float AudioProcessorPolyraAndPolyraLite::pitchBendValue (int lsb, int msb) noexcept
+{
+    const int e = (msb & 0x7f) * 128 + (lsb & 0x7f);
+    return e <= 8192 ? static_cast<float> (e - 8192) * (1.0f / 8192.0f) : static_cast<float> (e - 8192) / 8191.0f;
 }
 
 //==============================================================================

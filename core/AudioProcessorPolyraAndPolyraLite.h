@@ -81,6 +81,9 @@ public:
     void setPolyphonyChoice (int menuIndex);
     static int polyphonyFromSetting (const juce::String& text) noexcept;
 
+    // The bend of a pitch-bend message's two data bytes, -1 to +1 (0 at 0x2000).
+    static float pitchBendValue (int lsb, int msb) noexcept;
+
     // The wave processor (the editor reads its wave data).
     using AudioProcessorNotesBase::getWaveProcessor;
     PresetManager* getPresetManager() const noexcept { return presetManager.get(); }

@@ -7,6 +7,7 @@
 #include "core/HostParameterList.h"
 #include "core/Resources.h"
 #include "core/Settings.h"
+#include "presets/Database.h"
 #include "presets/PresetManager.h"
 #include "presets/SyncThread.h"
 #include "presets/WebAccess.h"
@@ -17,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <stdexcept>
 #include <memory>
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
@@ -130,6 +133,31 @@ TEST_F (SynthProcessor, ASecondInstanceHasItsOwnEngine)
     const float before = processor->getParameter (cutoff);
     other->setParameter (cutoff, before < 0.5f ? 0.9f : 0.1f);
     EXPECT_EQ (processor->getParameter (cutoff), before);
+}
+
+// A start-up that fails half-way: the exception reaches the caller and the half-built
+// processor (voices made, global modulation not) is destroyed cleanly.
+class FailingProcessor : public vn::AudioProcessor
+{
+public:
+    void createVoices() override
+    {
+        vn::AudioProcessor::createVoices();
+        throw std::runtime_error ("no voices today");
+    }
+};
+
+TEST (SynthProcessorStartUp, AFailedStartUpThrowsAndLeavesNothingBehind)
+{
+    std::unique_ptr<FailingProcessor> p (new FailingProcessor());
+    EXPECT_THROW (vn::AudioProcessorPolyraAndPolyraLite::initialise (p.get(), p.get()), std::runtime_error);
+    EXPECT_NE (p->getVoice (63), nullptr);
+    EXPECT_EQ (p->getGlobalLfo (0), nullptr);
+    p.reset();
+
+    // An instance made afterwards starts as usual.
+    std::unique_ptr<vn::AudioProcessor> q (vn::createProcessor());
+    EXPECT_EQ (q->getNumParameters(), 2733);
 }
 
 //==============================================================================
@@ -351,6 +379,21 @@ TEST_F (SynthProcessor, GlobalAmountsFanOutToTheirOscillatorAmounts)
 }
 
 //==============================================================================
+// MIDI
+
+TEST (SynthProcessorMidi, PitchBendBytesGiveTheBend)
+{
+    const struct
+    {
+        int lsb, msb;
+        float bend;
+    } cases[] = { { 0, 64, 0.0f }, { 0, 0, -1.0f }, { 127, 127, 1.0f }, { 0, 32, -0.5f }, { 0, 96, 4096.0f / 8191.0f },
+                  { 1, 64, 1.0f / 8191.0f }, { 127, 63, -1.0f / 8192.0f } };
+    for (const auto& c : cases)
+        EXPECT_EQ (vn::AudioProcessorPolyraAndPolyraLite::pitchBendValue (c.lsb, c.msb), c.bend) << c.lsb << " " << c.msb;
+}
+
+//==============================================================================
 // Polyphony
 
 TEST (SynthProcessorPolyphony, TheStoredSettingIsReadAsOneOfTheMenuCounts)
@@ -429,6 +472,35 @@ TEST_F (SynthProcessor, InitLoadsTheBuiltInSoundAndSelectsNoPreset)
         else if (port->kind != vn::reservedParameter)
             ASSERT_EQ (p.getParameter (i), init.getParameter (0, i)) << i;
     }
+}
+
+TEST_F (SynthProcessor, ProfileFieldsAreQueuedForUpload)
+{
+    auto& p = *processor;
+    auto& database = p.getPresetManager()->getDatabase();
+    const char* const keys[] = { "teaser", "image_hash", "website", "soundcloud", "facebook", "twitter" };
+    for (int f = 0; f < 6; ++f)
+        post (vn::StringEvent (vn::eventids::profileFieldChanged + f, juce::String ("value ") + juce::String (f)));
+    // A second change of a field replaces the pending one.
+    post (vn::StringEvent (vn::eventids::profileFieldChanged + 2, "https://example.org/it's"));
+
+    std::map<juce::String, juce::String> queued;
+    for (int i = 0; i < database.countQueueRows(); ++i)
+    {
+        const auto row = database.readQueueRow (i);
+        if (! row.isCommand ("set_user_info"))
+            continue;
+        EXPECT_EQ (row.getValue1(), p.getPresetManager()->getUserName());
+        for (const char* key : keys)
+            if (row.hasParam (key))
+            {
+                EXPECT_EQ (queued.count (key), 0u) << key;
+                queued[key] = row.getParam (key);
+            }
+    }
+    ASSERT_EQ (queued.size(), 6u);
+    for (int f = 0; f < 6; ++f)
+        EXPECT_EQ (queued[keys[f]], f == 2 ? juce::String ("https://example.org/it's") : "value " + juce::String (f)) << keys[f];
 }
 
 TEST_F (SynthProcessor, ALoadedPresetIsSelectedWithoutMovingThePage)
