@@ -1,0 +1,445 @@
+#include "synth/MacrosProcessor.h"
+
+#include "core/AllPorts.h"
+#include "core/AudioProcessorBase.h"
+#include "core/Document.h"
+#include "core/EventIds.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace vn
+{
+namespace
+{
+std::uint32_t readWord (const char* p) noexcept
+{
+    const auto* b = reinterpret_cast<const std::uint8_t*> (p);
+    return static_cast<std::uint32_t> (b[0]) | (static_cast<std::uint32_t> (b[1]) << 8)
+           | (static_cast<std::uint32_t> (b[2]) << 16) | (static_cast<std::uint32_t> (b[3]) << 24);
+}
+
+void writeWord (char* p, std::uint32_t w) noexcept
+{
+    auto* b = reinterpret_cast<std::uint8_t*> (p);
+    b[0] = static_cast<std::uint8_t> (w);
+    b[1] = static_cast<std::uint8_t> (w >> 8);
+    b[2] = static_cast<std::uint8_t> (w >> 16);
+    b[3] = static_cast<std::uint8_t> (w >> 24);
+}
+
+char* parameterCell (char* record, int index) noexcept
+{
+    return record + Document::parameterOffset + 4 * static_cast<std::size_t> (index);
+}
+
+const char* parameterCell (const char* record, int index) noexcept
+{
+    return record + Document::parameterOffset + 4 * static_cast<std::size_t> (index);
+}
+
+float readFloat (const char* p) noexcept
+{
+    const std::uint32_t w = readWord (p);
+    float f;
+    std::memcpy (&f, &w, 4);
+    return f;
+}
+
+void writeFloat (char* p, float f) noexcept
+{
+    std::uint32_t w;
+    std::memcpy (&w, &f, 4);
+    writeWord (p, w);
+}
+
+constexpr std::size_t targetCellOffset (int slot) noexcept
+{
+    return Document::macroTargetsOffset + 4 * static_cast<std::size_t> (slot);
+}
+
+constexpr std::size_t nameFieldOffset (int macro) noexcept
+{
+    return Document::macroNamesOffset + Document::macroNameSize * static_cast<std::size_t> (macro);
+}
+
+// (2a - 1)(2b - 1) in single precision: a slot's share of a macro move.
+inline float bipolarProduct (float a, float b) noexcept
+{
+    return (2.0f * a - 1.0f) * (2.0f * b - 1.0f);
+}
+} // namespace
+
+MacrosProcessor::PortTable MacrosProcessor::makePortTable (AllPorts& ports)
+{
+    PortTable table {};
+    for (int k = 0; k < numMacros; ++k)
+    {
+        table[static_cast<std::size_t> (k)] = &ports.macros[k].value;
+        for (int l = 0; l < numFactors; ++l)
+            table[static_cast<std::size_t> (numMacros + numFactors * k + l)] = &ports.macros[k].factor[l];
+    }
+    return table;
+}
+
+MacrosProcessor::MacrosProcessor (AudioProcessorBase* owner, const PortTable& ports) : AudioProcessorMixin (owner)
+{
+    for (int k = 0; k < numMacros; ++k)
+    {
+        valuePorts[k] = ports[static_cast<std::size_t> (k)];
+        for (int l = 0; l < numFactors; ++l)
+        {
+            factorPorts[k][l] = ports[static_cast<std::size_t> (numMacros + numFactors * k + l)];
+            targets[k][l] = -1;
+        }
+    }
+
+    for (int k = 0; k < numMacros; ++k)
+        registerForEvent (stringEventType, eventids::macroNameChanged + k);
+    registerForEvent (intEventType, eventids::macroTargetAssigned);
+    registerForEvent (intEventType, eventids::macroTargetRemoved);
+}
+
+MacrosProcessor::~MacrosProcessor() = default;
+
+const juce::CriticalSection& MacrosProcessor::lock() const
+{
+    return processor->getCallbackLock();
+}
+
+//==============================================================================
+bool MacrosProcessor::isMacroParameter (int index) const noexcept
+{
+    for (int k = 0; k < numMacros; ++k)
+    {
+        if (valuePorts[k] != nullptr && valuePorts[k]->parameterIndex == index)
+            return true;
+        for (int l = 0; l < numFactors; ++l)
+            if (factorPorts[k][l] != nullptr && factorPorts[k][l]->parameterIndex == index)
+                return true;
+    }
+    return false;
+}
+
+bool MacrosProcessor::isAllowedTarget (int index) const
+{
+    const auto* port = processor->getPort (index);
+    return port != nullptr && port->kind == standardParameter && port->steps == 0 && ! isMacroParameter (index);
+}
+
+bool MacrosProcessor::slotInUse (int index) const noexcept
+{
+    for (int k = 0; k < numMacros; ++k)
+        for (int l = 0; l < numFactors; ++l)
+            if (targets[k][l] == index)
+                return true;
+    return false;
+}
+
+float MacrosProcessor::contributionSum (int index, bool fromControllers) const noexcept
+{
+    float sum = 0.0f;
+    for (int k = 0; k < numMacros; ++k)
+    {
+        for (int l = 0; l < numFactors; ++l)
+        {
+            if (targets[k][l] != index)
+                continue;
+            const float factor = factorPorts[k][l]->read();
+            if (! fromControllers)
+                sum += bipolarProduct (valuePorts[k]->readValue(), factor);
+            else if (k < 2)
+                sum += (2.0f * factor - 1.0f) * (k == 0 ? modWheel : channelPressure);
+        }
+    }
+    return sum;
+}
+
+void MacrosProcessor::applyMacros (int index, bool fromControllers)
+{
+    if (index == -1 || ! isAllowedTarget (index))
+        return;
+    const juce::ScopedLock sl (lock());
+
+    const float sum = contributionSum (index, fromControllers);
+    auto* port = processor->getPort (index);
+
+    if (fromControllers)
+    {
+        // Only what the synth reads changes: no clamp, no host change.
+        port->writeOffset (sum);
+        port->write (port->readValue() + sum);
+        return;
+    }
+
+    const auto base = baseValues.find (index);
+    if (base == baseValues.end())
+        return; // no slot ever took it: nothing to write
+    float v = base->second + sum;
+    v = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
+    // Recorded first, so the change coming back through parameterValueChanged is known as ours.
+    lastValues[index] = v;
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+    processor->setParameterNotifyingHost (index, v);
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+}
+
+void MacrosProcessor::applyBothLaws (int index)
+{
+    applyMacros (index, false);
+    applyMacros (index, true);
+}
+
+void MacrosProcessor::setTarget (int slot, int index)
+{
+    if (slot < 0 || slot >= numSlots)
+        return;
+    if (index != -1 && ! isAllowedTarget (index))
+        index = -1;
+
+    const juce::ScopedLock sl (lock());
+    const int k = slot / numFactors;
+    const int l = slot % numFactors;
+
+    const int old = targets[k][l];
+    targets[k][l] = index;
+
+    if (old != -1)
+    {
+        // The slot is already changed, so old loses this slot's share.
+        applyBothLaws (old);
+        if (! slotInUse (old))
+        {
+            baseValues.erase (old);
+            lastValues.erase (old);
+        }
+    }
+
+    if (index != -1)
+    {
+        if (baseValues.find (index) == baseValues.end())
+        {
+            // A program being loaded brings each target's base in its parameter cell, unclamped;
+            // a new assignment starts from the target's present value.
+            float base;
+            if (loadingRecord != nullptr && index < Document::numParameters)
+                base = finiteOrZero (readFloat (parameterCell (loadingRecord, index)));
+            else
+            {
+                JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+                base = processor->getParameter (index);
+                JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+            }
+            baseValues[index] = base;
+        }
+        applyBothLaws (index);
+    }
+
+    bool assigned = false;
+    for (int p = 0; p < numFactors; ++p)
+        assigned = assigned || targets[k][p] != -1;
+    postIntEvent (assigned ? eventids::macroTargetMarked : eventids::macroTargetUnmarked, valuePorts[k]->parameterIndex, 0);
+}
+
+//==============================================================================
+void MacrosProcessor::continuousParameterChanged (int index, float)
+{
+    // The macro ports' indices never change after registration: most changes stop here
+    // without the lock.
+    if (! isMacroParameter (index))
+        return;
+
+    const juce::ScopedLock sl (lock());
+    for (int k = 0; k < numMacros; ++k)
+    {
+        if (valuePorts[k]->parameterIndex == index)
+        {
+            for (int l = 0; l < numFactors; ++l)
+                if (targets[k][l] != -1)
+                    applyBothLaws (targets[k][l]);
+            return;
+        }
+        for (int l = 0; l < numFactors; ++l)
+        {
+            if (factorPorts[k][l]->parameterIndex == index)
+            {
+                if (targets[k][l] != -1)
+                    applyBothLaws (targets[k][l]);
+                return;
+            }
+        }
+    }
+}
+
+void MacrosProcessor::parameterValueChanged (int index, float x)
+{
+    const juce::ScopedLock sl (lock());
+    const auto base = baseValues.find (index);
+    if (base == baseValues.end())
+        return;
+    float& last = lastValues[index];
+    if (last == x)
+        return; // written by applyMacros
+
+    // The macros' present share, with each Value as the synth reads it (value plus offset).
+    float sum = 0.0f;
+    for (int k = 0; k < numMacros; ++k)
+        for (int l = 0; l < numFactors; ++l)
+            if (targets[k][l] == index)
+                sum += bipolarProduct (valuePorts[k]->read(), factorPorts[k][l]->read());
+    base->second = x - sum;
+    last = x;
+}
+
+void MacrosProcessor::setModWheel (float value, int)
+{
+    const juce::ScopedLock sl (lock());
+    modWheel = finiteOrZero (value);
+    for (int l = 0; l < numFactors; ++l)
+        if (targets[0][l] != -1)
+            applyMacros (targets[0][l], true);
+}
+
+void MacrosProcessor::setChannelPressure (float value, int)
+{
+    const juce::ScopedLock sl (lock());
+    channelPressure = finiteOrZero (value);
+    for (int l = 0; l < numFactors; ++l)
+        if (targets[1][l] != -1)
+            applyMacros (targets[1][l], true);
+}
+
+//==============================================================================
+void MacrosProcessor::resetProgram()
+{
+    const juce::ScopedLock sl (lock());
+    baseValues.clear();
+    lastValues.clear();
+    for (int k = 0; k < numMacros; ++k)
+    {
+        for (int l = 0; l < numFactors; ++l)
+        {
+            if (targets[k][l] >= 0)
+            {
+                if (auto* port = processor->getPort (targets[k][l]))
+                {
+                    port->writeOffset (0.0f);
+                    port->write (port->readValue());
+                }
+            }
+            targets[k][l] = -1;
+        }
+    }
+}
+
+void MacrosProcessor::storeToProgram (char* record)
+{
+    if (record == nullptr)
+        return;
+    const juce::ScopedLock sl (lock());
+    for (int k = 0; k < numMacros; ++k)
+        Document::writeName (reinterpret_cast<std::uint8_t*> (record + nameFieldOffset (k)), Document::macroNameSize, names[k]);
+
+    // Each target's cell keeps its base, not the value the macros made of it.
+    for (const auto& [index, base] : baseValues)
+        if (index >= 0 && index < Document::numParameters)
+            writeFloat (parameterCell (record, index), base);
+
+    for (int slot = 0; slot < numSlots; ++slot)
+        writeWord (record + targetCellOffset (slot),
+                   static_cast<std::uint32_t> (static_cast<std::int32_t> (targets[slot / numFactors][slot % numFactors])));
+}
+
+void MacrosProcessor::loadFromProgram (const char* record)
+{
+    if (record == nullptr)
+        return;
+    // Held for the whole load, so the assignments below take their bases from this record and no
+    // other thread's macro change falls in between.
+    const juce::ScopedLock sl (lock());
+    const char* const outerRecord = loadingRecord;
+    loadingRecord = record;
+
+    for (int k = 0; k < numMacros; ++k)
+        postStringEvent (eventids::macroNameChanged + k,
+                         Document::readName (reinterpret_cast<const std::uint8_t*> (record + nameFieldOffset (k)),
+                                             Document::macroNameSize));
+
+    for (int slot = 0; slot < numSlots; ++slot)
+    {
+        const int stored = static_cast<std::int32_t> (readWord (record + targetCellOffset (slot)));
+        // A stored index that is no allowed target (a damaged or foreign preset) is an empty
+        // slot, here and in the editor.
+        const int target = stored != -1 && isAllowedTarget (stored) ? stored : -1;
+        postIntEvent (eventids::macroTargetRemoved, slot, 0);
+        postIntEvent (eventids::macroTargetAssigned, slot, target);
+    }
+
+    loadingRecord = outerRecord;
+}
+
+void MacrosProcessor::handleEvent (const Event& event)
+{
+    if (event.type == stringEventType)
+    {
+        const int macro = event.id - eventids::macroNameChanged;
+        if (macro < 0 || macro >= numMacros)
+            return;
+        const juce::ScopedLock sl (lock());
+        names[macro] = static_cast<const StringEvent&> (event).text;
+        return;
+    }
+    if (event.type != intEventType)
+        return;
+    const auto& e = static_cast<const IntEvent&> (event);
+    if (e.id == eventids::macroTargetAssigned)
+        setTarget (e.value, e.value2);
+    else if (e.id == eventids::macroTargetRemoved)
+        setTarget (e.value, -1);
+}
+
+//==============================================================================
+int MacrosProcessor::getTarget (int slot) const
+{
+    if (slot < 0 || slot >= numSlots)
+        return -1;
+    const juce::ScopedLock sl (lock());
+    return targets[slot / numFactors][slot % numFactors];
+}
+
+juce::String MacrosProcessor::getName (int macro) const
+{
+    if (macro < 0 || macro >= numMacros)
+        return {};
+    const juce::ScopedLock sl (lock());
+    return names[macro];
+}
+
+bool MacrosProcessor::getBaseValue (int index, float& base) const
+{
+    const juce::ScopedLock sl (lock());
+    const auto found = baseValues.find (index);
+    if (found == baseValues.end())
+        return false;
+    base = found->second;
+    return true;
+}
+
+int MacrosProcessor::getNumBaseValues() const
+{
+    const juce::ScopedLock sl (lock());
+    return static_cast<int> (baseValues.size());
+}
+
+float MacrosProcessor::getModWheel() const
+{
+    const juce::ScopedLock sl (lock());
+    return modWheel;
+}
+
+float MacrosProcessor::getChannelPressure() const
+{
+    const juce::ScopedLock sl (lock());
+    return channelPressure;
+}
+} // namespace vn
