@@ -1,0 +1,186 @@
+// The audio thread allocates nothing and takes no lock while it renders: counted through the
+// plug-in's real VST 2.4 entry point and through the processor in this program.
+#include "support/AllocationCounterHooks.h"
+
+#include "RenderSession.h"
+#include "VstHost.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <thread>
+#include <vector>
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter();
+
+namespace
+{
+namespace counting = vn::test::allocations;
+using vn::host::MidiMessageAt;
+using vn::host::VstHost;
+
+std::unique_ptr<VstHost> loadPlugin()
+{
+    std::string error;
+    auto host = VstHost::load (POLYRA_PLUGIN_PATH, error);
+    EXPECT_NE (host, nullptr) << error;
+    return host;
+}
+
+// The demo phrase with pitch bend, modulation wheel, channel pressure and sustain on top, so
+// that every path of the MIDI handling runs.
+std::vector<vn::render::TimedMidi> expressivePhrase()
+{
+    auto phrase = vn::render::demoPhrase();
+    for (int i = 0; i < 32; ++i)
+    {
+        const double t = 0.25 * i;
+        const int bend = 8192 + static_cast<int> (4000.0 * std::sin (0.7 * i));
+        phrase.push_back ({ t + 0.01, { 0xE0, static_cast<unsigned char> (bend & 0x7f), static_cast<unsigned char> (bend >> 7) } });
+        phrase.push_back ({ t + 0.02, { 0xB0, 1, static_cast<unsigned char> ((i * 9) % 128) } });
+        phrase.push_back ({ t + 0.03, { 0xD0, static_cast<unsigned char> ((i * 13) % 128), 0 } });
+    }
+    phrase.push_back ({ 2.0, { 0xB0, 64, 127 } });
+    phrase.push_back ({ 4.0, { 0xB0, 64, 0 } });
+    std::stable_sort (phrase.begin(), phrase.end(), [] (const auto& a, const auto& b) { return a.seconds < b.seconds; });
+    return phrase;
+}
+
+// MIDI learn looks up every controller message under its own short lock (the one lock the
+// audio path may take); nothing else locks.
+std::int64_t controllerMessages (const std::vector<vn::render::TimedMidi>& phrase)
+{
+    return std::count_if (phrase.begin(), phrase.end(), [] (const auto& m) { return (m.bytes[0] & 0xf0) == 0xB0; });
+}
+
+// The events of each host block, made before rendering so that the host allocates nothing then.
+std::vector<std::vector<MidiMessageAt>> eventsByBlock (const std::vector<vn::render::TimedMidi>& phrase, double rate,
+                                                       int blockSize, long long totalSamples)
+{
+    std::vector<std::vector<MidiMessageAt>> blocks (static_cast<std::size_t> ((totalSamples + blockSize - 1) / blockSize));
+    for (const auto& m : phrase)
+    {
+        const auto at = std::min (totalSamples - 1, static_cast<long long> (std::llround (m.seconds * rate)));
+        MidiMessageAt e;
+        e.sampleOffset = static_cast<int> (at % blockSize);
+        std::copy (m.bytes, m.bytes + 3, e.bytes);
+        blocks[static_cast<std::size_t> (at / blockSize)].push_back (e);
+    }
+    return blocks;
+}
+
+TEST (AudioThread, CountsThisThreadsAllocationsAndThoseOfThePlugIn)
+{
+    counting::reset();
+    {
+        counting::CountingScope scope;
+        auto p = std::make_unique<int> (3);
+        void* m = std::malloc (64);
+        std::free (m);
+    }
+    EXPECT_GE (counting::counts().allocations, 2);
+
+    // Another thread outside a scope is not counted.
+    counting::reset();
+    std::thread other ([] { auto v = std::make_unique<std::vector<int>> (100); });
+    other.join();
+    EXPECT_EQ (counting::counts().allocations, 0);
+
+    // The plug-in library reaches this program's allocator, so its allocations are seen.
+    counting::reset();
+    std::unique_ptr<VstHost> plugin;
+    {
+        counting::CountingScope scope;
+        plugin = loadPlugin();
+    }
+    ASSERT_NE (plugin, nullptr);
+    EXPECT_GT (counting::counts().allocations, 100);
+}
+
+class SteadyRendering : public testing::TestWithParam<int>
+{
+};
+
+// A first pass lets every queue grow to its working size; the second, identical pass is counted.
+TEST_P (SteadyRendering, ThroughTheVstEntryAllocatesNothing)
+{
+    const int blockSize = GetParam();
+    const double rate = 48000.0;
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+
+    const auto phrase = expressivePhrase();
+    const auto total = static_cast<long long> ((phrase.back().seconds + 1.0) * rate);
+    const auto blocks = eventsByBlock (phrase, rate, blockSize, total);
+    std::vector<float> left (static_cast<std::size_t> (blockSize)), right (left.size());
+
+    plugin->start (rate, blockSize);
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        counting::reset();
+        for (std::size_t b = 0; b < blocks.size(); ++b)
+        {
+            const auto n = static_cast<int> (std::min<long long> (blockSize, total - static_cast<long long> (b) * blockSize));
+            counting::CountingScope scope;
+            plugin->process (blocks[b], left.data(), right.data(), n);
+        }
+        const auto c = counting::counts();
+        if (pass == 0)
+            RecordProperty ("first_pass_allocations", static_cast<int> (c.allocations));
+        else
+        {
+            EXPECT_EQ (c.allocations, 0) << "the audio thread allocated " << c.allocations << " times at block size "
+                                         << blockSize << ":\n" << counting::whereAllocated();
+            // JUCE's VST wrapper takes the processor's callback lock once per block.
+            if (counting::countsLocks())
+                EXPECT_LE (c.locks, static_cast<std::int64_t> (blocks.size()) + controllerMessages (phrase));
+        }
+    }
+    plugin->stop();
+}
+
+INSTANTIATE_TEST_SUITE_P (BlockSizes, SteadyRendering, testing::Values (32, 512, 4096));
+
+// The processor itself, without the wrapper: no allocation inside processBlock, and no lock
+// beyond MIDI learn's.
+TEST (AudioThread, TheProcessorsOwnBlockAllocatesNothingAndLocksOnlyForMidiLearn)
+{
+    std::unique_ptr<juce::AudioProcessor> processor (createPluginFilter());
+    ASSERT_NE (processor, nullptr);
+    const double rate = 44100.0;
+    const int blockSize = 1000; // not a multiple of the 512-sample sub-blocks
+    processor->setPlayConfigDetails (0, 2, rate, blockSize);
+    processor->prepareToPlay (rate, blockSize);
+
+    const auto phrase = expressivePhrase();
+    const auto total = static_cast<long long> ((phrase.back().seconds + 1.0) * rate);
+    const auto blocks = eventsByBlock (phrase, rate, blockSize, total);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    midi.ensureSize (8192);
+
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        counting::reset();
+        for (const auto& events : blocks)
+        {
+            midi.clear();
+            for (const auto& e : events)
+                midi.addEvent (e.bytes, (e.bytes[0] & 0xf0) == 0xD0 ? 2 : 3, e.sampleOffset);
+            counting::CountingScope scope;
+            processor->processBlock (buffer, midi);
+        }
+        if (pass == 1)
+        {
+            const auto c = counting::counts();
+            EXPECT_EQ (c.allocations, 0) << counting::whereAllocated();
+            EXPECT_LE (c.locks, controllerMessages (phrase));
+        }
+    }
+    processor->releaseResources();
+}
+} // namespace
