@@ -159,6 +159,62 @@ void Osc2::renderPair (Osc2& a, Osc2& b, int numSamples) noexcept
     }
 }
 
+void Osc2::renderQuad (Osc2* const* voices, int numSamples) noexcept
+{
+    bool cycling = playback::quadKernelsAvailable();
+    for (int v = 0; v < 4; ++v)
+    {
+        voices[v]->refreshFinished();
+        cycling = cycling && ! voices[v]->finished && ! voices[v]->oneShot;
+    }
+    if (! cycling)
+    {
+        renderPair (*voices[0], *voices[1], numSamples);
+        renderPair (*voices[2], *voices[3], numSamples);
+        return;
+    }
+    playback::BlockRequest requests[4];
+    playback::Cell cells[4][2];
+    for (int v = 0; v < 4; ++v)
+    {
+        Osc2& o = *voices[v];
+        o.setUpBlock (numSamples);
+        requests[v] = o.makeRequest (o.getRate());
+        cells[v][0] = { o.pyramidData, o.phaseTableData, o.writePosition };
+        cells[v][1] = { o.pyramidDataB, o.phaseTableDataB, o.writePositionB };
+    }
+    const playback::Cell* const cellPointers[4] = { cells[0], cells[1], cells[2], cells[3] };
+    double phases[4] = { voices[0]->phase, voices[1]->phase, voices[2]->phase, voices[3]->phase };
+    if (playback::renderQuadTables (requests, cellPointers, phases, numSamples))
+    {
+        for (int v = 0; v < 4; ++v)
+            voices[v]->phase = phases[v];
+    }
+    else
+    {
+        for (int v = 0; v < 4; v += 2)
+        {
+            double pair[2] = { voices[v]->phase, voices[v + 1]->phase };
+            if (playback::renderPairTables (requests + v, cellPointers + v, pair, numSamples))
+            {
+                voices[v]->phase = pair[0];
+                voices[v + 1]->phase = pair[1];
+                continue;
+            }
+            for (int k = v; k < v + 2; ++k)
+            {
+                bool ended = false;
+                playback::renderTables<2, false> (requests[k], cells[k], voices[k]->phase, numSamples, ended);
+            }
+        }
+    }
+    for (int v = 0; v < 4; ++v)
+    {
+        voices[v]->writePosition += numSamples;
+        voices[v]->writePositionB += numSamples;
+    }
+}
+
 void Osc2::renderActive (int numSamples) noexcept
 {
     if (oneShot)

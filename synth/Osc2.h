@@ -39,6 +39,10 @@ public:
     // same result as a.render() then b.render()).
     static void renderPair (Osc2& a, Osc2& b, int numSamples) noexcept;
 
+    // render() of four voices, with their cycling kernels sharing one four-lane loop where
+    // they can (else as two renderPair calls; the same result either way).
+    static void renderQuad (Osc2* const* voices, int numSamples) noexcept;
+
     std::atomic<PortBase<1, 32768>*> drawnWavePortB;
     std::atomic<PortBase<1, 16380>*> pyramidPortB;
     std::atomic<PortBase<1, 524160>*> phaseTablePortB;

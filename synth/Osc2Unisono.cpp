@@ -54,7 +54,20 @@ void Osc2Unisono::render (int numSamples, int unisonCount) noexcept
     const float step = 2.0f * spread / static_cast<float> (n - 1);
     float d = detune - spread;
     int i = 0;
-    // Voices in pairs share one loop (the same samples as one by one).
+    // Voices in fours or pairs share one loop (the same samples as one by one).
+    for (; i + 3 < n; i += 4)
+    {
+        Osc2* const four[4] = { oscillators[i].get(), oscillators[i + 1].get(), oscillators[i + 2].get(),
+                                oscillators[i + 3].get() };
+        for (Osc2* o : four)
+        {
+            o->setDetune (d);
+            d = d + step;
+        }
+        Osc2::renderQuad (four, numSamples);
+        for (Osc2* o : four)
+            o->clearDetune();
+    }
     for (; i + 1 < n; i += 2)
     {
         Osc2& a = *oscillators[i];

@@ -596,5 +596,17 @@ namespace playback
         return false;
 #endif
     }
+
+    /*  Four voices' cycling two-cell blocks at once, one voice per lane of an AVX2 vector,
+        exactly as four renderTables<2, false> calls would render them. Only on processors with
+        AVX2 (checked once at start-up; elsewhere this always declines) and only for the
+        32-phase reads (q 1 to 4) with one table per cell for all four. Returns false (and
+        touches nothing) when the four cannot share a loop; the caller then uses the pairs.
+    */
+    bool renderQuadTables (const BlockRequest* requests, const Cell* const* cells, double* phases, int numSamples) noexcept;
+
+    // Whether renderQuadTables can run here; the tests switch it off to check the pair loops.
+    bool quadKernelsAvailable() noexcept;
+    void allowQuadKernels (bool allowed) noexcept;
 } // namespace playback
 } // namespace vn

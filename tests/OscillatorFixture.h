@@ -35,29 +35,36 @@ struct Engine
     }
 };
 
-// Oscillator 1 of a voice wired to its ports in the store, as the voice wires it.
-inline std::unique_ptr<vn::OscWaveMixUnisono> makeFirstOscillator (vn::AudioNode& root,
-                                                                   std::uint64_t seed = vn::UnisonRandom::defaultSeed)
+// Oscillator osc (0 to 2) of a voice wired to its ports in the store, as the voice wires it.
+inline std::unique_ptr<vn::OscWaveMixUnisono> makeOscillator (vn::AudioNode& root, int osc,
+                                                              std::uint64_t seed = vn::UnisonRandom::defaultSeed)
 {
     using namespace vn;
     auto& p = *root.ports;
     OscillatorBankRecord bank;
-    bank.modePortA = &p.cellMode[0];
-    bank.modePortB = &p.cellMode[1];
-    bank.detunePort = &p.oscDetune[0];
+    bank.modePortA = &p.cellMode[2 * osc];
+    bank.modePortB = &p.cellMode[2 * osc + 1];
+    bank.detunePort = &p.oscDetune[osc];
     bank.noiseTablePort = &p.noiseTable;
-    bank.crossfadePort = &p.oscCrossfade[0].voiceSignal;
+    bank.crossfadePort = &p.oscCrossfade[osc].voiceSignal;
     bank.unisonDetunePort = &p.unisonDetune;
     for (int i = 0; i < 16; ++i)
-        bank.unisonPorts[i] = { &p.oscPhase[0].unisonSignals[i], &p.unisonOutput[0][i] };
+        bank.unisonPorts[i] = { &p.oscPhase[osc].unisonSignals[i], &p.unisonOutput[osc][i] };
     OscillatorRecord r;
     r.qualityPort = &p.quality;
-    r.rateModulationPort = &p.oscPitch[0].voiceSignal;
+    r.rateModulationPort = &p.oscPitch[osc].voiceSignal;
     SyncRecord s;
     s.rateModePort = &p.oscSpeedType;
-    s.pitchPort = &p.oscPitch[0].control;
-    s.detunePort = &p.oscDetune[0];
+    s.pitchPort = &p.oscPitch[osc].control;
+    s.detunePort = &p.oscDetune[osc];
     return std::make_unique<OscWaveMixUnisono> (&root, bank, r, s, seed);
+}
+
+// Oscillator 1 of a voice.
+inline std::unique_ptr<vn::OscWaveMixUnisono> makeFirstOscillator (vn::AudioNode& root,
+                                                                   std::uint64_t seed = vn::UnisonRandom::defaultSeed)
+{
+    return makeOscillator (root, 0, seed);
 }
 
 inline bool sameBits (float a, float b) { return std::memcmp (&a, &b, sizeof (float)) == 0; }

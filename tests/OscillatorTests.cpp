@@ -341,7 +341,19 @@ const int blockLengths[] = { 0, 1, 3, 16, 17, 512 };
 
 // The two-cell bank's voices against the scalar model: note rate with the pitch block as rate
 // modulation, per-voice phase modulation, the detune law, all quality modes.
-TEST (Osc2Unisono, MatchesTheScalarModelBitForBit)
+// Every unison count goes through the four-voice loop (where the processor has one), the
+// pair loop and the single-voice loop; the test runs once with the four-voice loop allowed
+// and once with it switched off.
+class Osc2UnisonoModel : public ::testing::TestWithParam<bool>
+{
+protected:
+    void SetUp() override { vn::playback::allowQuadKernels (GetParam()); }
+    void TearDown() override { vn::playback::allowQuadKernels (true); }
+};
+
+INSTANTIATE_TEST_SUITE_P (FourVoiceLoop, Osc2UnisonoModel, ::testing::Values (true, false));
+
+TEST_P (Osc2UnisonoModel, MatchesTheScalarModelBitForBit)
 {
     Engine e;
     e.fillSlot (1, 11);
@@ -370,7 +382,7 @@ TEST (Osc2Unisono, MatchesTheScalarModelBitForBit)
     for (int quality = 0; quality <= 4; ++quality)
         for (int pmKind = 0; pmKind < 3; ++pmKind)  // absent (constant 0), constant, per-sample
             for (int n : blockLengths)
-                for (int count : { 1, 2, 3, 16 })
+                for (int count : { 1, 2, 3, 7, 16 })
                 {
                     p.quality.setStepIndex (quality);
                     p.oscPitch[0].control.writeValue (u (rng));

@@ -1,0 +1,308 @@
+#include "synth/PlaybackKernels.h"
+
+#include <atomic>
+
+#if defined(__x86_64__)
+ #include <immintrin.h>
+#endif
+
+namespace vn
+{
+namespace playback
+{
+namespace
+{
+#if defined(__x86_64__)
+    bool processorHasAvx2() noexcept
+    {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports ("avx2") != 0;
+    }
+
+    const bool avx2Present = processorHasAvx2();
+    std::atomic<bool> quadAllowed { true };
+#endif
+
+    // The level constants of four lanes, filled lane by lane at the block start (and at a
+    // re-evaluation), then loaded into vectors.
+    struct QuadLevels
+    {
+        alignas (32) double sizeLow[4] {};
+        alignas (32) double sizeHigh[4] {};
+        alignas (32) double w0[4] {};
+        alignas (32) double w1[4] {};
+        alignas (16) std::int32_t maskLow[4] {};
+        alignas (16) std::int32_t maskHigh[4] {};
+        alignas (16) std::int32_t offsetLow[4] {};
+        alignas (16) std::int32_t offsetHigh[4] {};
+
+        void setNearest (int lane, int g) noexcept
+        {
+            sizeLow[lane] = static_cast<double> (32 * levelSize (g));
+            maskLow[lane] = 32 * levelSize (g) - 1;
+            offsetLow[lane] = 32 * levelOffset (g);
+        }
+
+        void setCrossfade (int lane, int g, Weights w) noexcept
+        {
+            sizeLow[lane] = static_cast<double> (32 * levelSize (g));
+            maskLow[lane] = 32 * levelSize (g) - 1;
+            offsetLow[lane] = 32 * levelOffset (g);
+            sizeHigh[lane] = static_cast<double> (32 * levelSize (g + 1));
+            maskHigh[lane] = 32 * levelSize (g + 1) - 1;
+            offsetHigh[lane] = 32 * levelOffset (g + 1);
+            w0[lane] = w.w0;
+            w1[lane] = w.w1;
+        }
+    };
+} // namespace
+
+bool quadKernelsAvailable() noexcept
+{
+#if defined(__x86_64__)
+    return avx2Present && quadAllowed.load (std::memory_order_relaxed);
+#else
+    return false;
+#endif
+}
+
+void allowQuadKernels (bool allowed) noexcept
+{
+#if defined(__x86_64__)
+    quadAllowed.store (allowed, std::memory_order_relaxed);
+#else
+    (void) allowed;
+#endif
+}
+
+#if defined(__x86_64__)
+ #pragma GCC push_options
+ #pragma GCC target("avx2")
+
+namespace
+{
+    // Four voices, one per lane of four doubles. Every lane runs the single-voice loop's
+    // operations in the same order (IEEE lane-wise arithmetic, no contraction), so each voice's
+    // samples and phase are the ones renderTables<2, false> gives it. Four samples per turn,
+    // transposed so that every voice's output is stored four samples at a time.
+    template <bool RateMod, bool PhaseMod, Read R>
+    void runQuadLoop (const BlockPlan* plans, const float* baseA, const float* baseB, float* const* outA,
+                      float* const* outB, const float* const* pm, double* phases, int numSamples) noexcept
+    {
+        static_assert (R != Read::truncated, "the truncated read stays on the pair loop");
+        __m256d phase = _mm256_loadu_pd (phases);
+        const __m256d f = _mm256_setr_pd (plans[0].increment, plans[1].increment, plans[2].increment, plans[3].increment);
+        const __m256d rounding = _mm256_set1_pd (roundingConstant);
+        const __m256d depth = _mm256_set1_pd (phaseModulationDepth);
+        const __m256i lowWords = _mm256_setr_epi32 (0, 2, 4, 6, 1, 3, 5, 7);
+        const float* const m = plans[0].rateModulation;
+
+        QuadLevels levels;
+        for (int k = 0; k < 4; ++k)
+        {
+            if constexpr (R == Read::nearest)
+                levels.setNearest (k, plans[k].level);
+            else
+                levels.setCrossfade (k, plans[k].crossfadeLevel, plans[k].weights);
+        }
+
+        __m256d sizeLow, sizeHigh, w0, w1;
+        __m128i maskLow, maskHigh, offsetLow, offsetHigh;
+        const auto load = [&]() noexcept {
+            sizeLow = _mm256_load_pd (levels.sizeLow);
+            sizeHigh = _mm256_load_pd (levels.sizeHigh);
+            w0 = _mm256_load_pd (levels.w0);
+            w1 = _mm256_load_pd (levels.w1);
+            maskLow = _mm_load_si128 (reinterpret_cast<const __m128i*> (levels.maskLow));
+            maskHigh = _mm_load_si128 (reinterpret_cast<const __m128i*> (levels.maskHigh));
+            offsetLow = _mm_load_si128 (reinterpret_cast<const __m128i*> (levels.offsetLow));
+            offsetHigh = _mm_load_si128 (reinterpret_cast<const __m128i*> (levels.offsetHigh));
+        };
+        load();
+
+        float lastM = 0.0f;
+        bool haveLastM = false;
+        // Level and weights from the rate at sample i (every 16 samples); the same factor as
+        // at the last evaluation gives the same values for every lane, so nothing is redone.
+        const auto reevaluate = [&] (int i) noexcept {
+            const float mi = m[i];
+            if (haveLastM && std::memcmp (&mi, &lastM, sizeof (float)) == 0)
+                return;
+            lastM = mi;
+            haveLastM = true;
+            for (int k = 0; k < 4; ++k)
+            {
+                const double cPrime = plans[k].rate * static_cast<double> (mi);
+                const int g = levelForRate (cPrime);
+                levels.setCrossfade (k, g, weightsForStep (cPrime * levelStepFactor (g)));
+            }
+            load();
+        };
+
+        // The table index of each lane: the nearest integer to x times the level's length,
+        // masked into the level, plus the level's offset.
+        const auto index = [&] (__m256d x, __m256d size, __m128i mask, __m128i offset) noexcept {
+            const __m256d t = _mm256_add_pd (_mm256_mul_pd (x, size), rounding);
+            const __m128i low = _mm256_castsi256_si128 (_mm256_permutevar8x32_epi32 (_mm256_castpd_si256 (t), lowWords));
+            return _mm_add_epi32 (_mm_and_si128 (low, mask), offset);
+        };
+
+        // Four table reads, one per lane (plain loads: faster than a gather instruction on
+        // the processors at hand).
+        const auto gather = [] (const float* base, __m128i j) noexcept {
+            alignas (16) std::int32_t k[4];
+            _mm_store_si128 (reinterpret_cast<__m128i*> (k), j);
+            return _mm_setr_ps (base[k[0]], base[k[1]], base[k[2]], base[k[3]]);
+        };
+
+        const auto sample = [&] (int i, __m128& a, __m128& b) noexcept {
+            __m256d x = phase;
+            if constexpr (PhaseMod)
+            {
+                const __m128 p = _mm_setr_ps (pm[0][i], pm[1][i], pm[2][i], pm[3][i]);
+                x = _mm256_add_pd (phase, _mm256_mul_pd (depth, _mm256_cvtps_pd (p)));
+            }
+            if constexpr (R == Read::nearest)
+            {
+                const __m128i j = index (x, sizeLow, maskLow, offsetLow);
+                a = gather (baseA, j);
+                b = gather (baseB, j);
+            }
+            else
+            {
+                const __m128i j0 = index (x, sizeLow, maskLow, offsetLow);
+                const __m128i j1 = index (x, sizeHigh, maskHigh, offsetHigh);
+                const __m256d lowA = _mm256_cvtps_pd (gather (baseA, j0));
+                const __m256d highA = _mm256_cvtps_pd (gather (baseA, j1));
+                const __m256d lowB = _mm256_cvtps_pd (gather (baseB, j0));
+                const __m256d highB = _mm256_cvtps_pd (gather (baseB, j1));
+                a = _mm256_cvtpd_ps (_mm256_add_pd (_mm256_mul_pd (w1, highA), _mm256_mul_pd (w0, lowA)));
+                b = _mm256_cvtpd_ps (_mm256_add_pd (_mm256_mul_pd (w1, highB), _mm256_mul_pd (w0, lowB)));
+            }
+            if constexpr (RateMod)
+                phase = _mm256_add_pd (phase, _mm256_mul_pd (f, _mm256_set1_pd (static_cast<double> (m[i]))));
+            else
+                phase = _mm256_add_pd (phase, f);
+        };
+
+        int i = 0;
+        for (; i + 4 <= numSamples; i += 4)
+        {
+            if constexpr (R == Read::tracking)
+                if ((i & (reevaluationInterval - 1)) == 0)
+                    reevaluate (i);
+            __m128 a0, a1, a2, a3, b0, b1, b2, b3;
+            sample (i, a0, b0);
+            sample (i + 1, a1, b1);
+            sample (i + 2, a2, b2);
+            sample (i + 3, a3, b3);
+            _MM_TRANSPOSE4_PS (a0, a1, a2, a3);
+            _MM_TRANSPOSE4_PS (b0, b1, b2, b3);
+            _mm_storeu_ps (outA[0] + i, a0);
+            _mm_storeu_ps (outA[1] + i, a1);
+            _mm_storeu_ps (outA[2] + i, a2);
+            _mm_storeu_ps (outA[3] + i, a3);
+            _mm_storeu_ps (outB[0] + i, b0);
+            _mm_storeu_ps (outB[1] + i, b1);
+            _mm_storeu_ps (outB[2] + i, b2);
+            _mm_storeu_ps (outB[3] + i, b3);
+        }
+        for (; i < numSamples; ++i)
+        {
+            if constexpr (R == Read::tracking)
+                if ((i & (reevaluationInterval - 1)) == 0)
+                    reevaluate (i);
+            __m128 a, b;
+            sample (i, a, b);
+            alignas (16) float va[4], vb[4];
+            _mm_store_ps (va, a);
+            _mm_store_ps (vb, b);
+            for (int k = 0; k < 4; ++k)
+            {
+                outA[k][i] = va[k];
+                outB[k][i] = vb[k];
+            }
+        }
+        _mm256_storeu_pd (phases, phase);
+    }
+
+    template <bool RateMod, bool PhaseMod>
+    void runQuadRead (const BlockPlan* plans, const float* baseA, const float* baseB, float* const* outA,
+                      float* const* outB, const float* const* pm, double* phases, int numSamples) noexcept
+    {
+        switch (plans[0].read)
+        {
+            case Read::nearest:
+                runQuadLoop<RateMod, PhaseMod, Read::nearest> (plans, baseA, baseB, outA, outB, pm, phases, numSamples);
+                break;
+            case Read::crossfade:
+                runQuadLoop<RateMod, PhaseMod, Read::crossfade> (plans, baseA, baseB, outA, outB, pm, phases, numSamples);
+                break;
+            case Read::tracking:
+                if constexpr (RateMod)
+                    runQuadLoop<RateMod, PhaseMod, Read::tracking> (plans, baseA, baseB, outA, outB, pm, phases, numSamples);
+                break;
+            case Read::truncated: break;
+        }
+    }
+
+    void runQuad (const BlockPlan* plans, const float* baseA, const float* baseB, float* const* outA,
+                  float* const* outB, const float* const* pm, double* phases, int numSamples) noexcept
+    {
+        const bool rm = plans[0].rateModulation != nullptr;
+        const bool withPm = plans[0].phaseModulation != nullptr;
+        if (rm)
+            withPm ? runQuadRead<true, true> (plans, baseA, baseB, outA, outB, pm, phases, numSamples)
+                   : runQuadRead<true, false> (plans, baseA, baseB, outA, outB, pm, phases, numSamples);
+        else
+            withPm ? runQuadRead<false, true> (plans, baseA, baseB, outA, outB, pm, phases, numSamples)
+                   : runQuadRead<false, false> (plans, baseA, baseB, outA, outB, pm, phases, numSamples);
+    }
+} // namespace
+
+ #pragma GCC pop_options
+#endif
+
+bool renderQuadTables (const BlockRequest* requests, const Cell* const* cells, double* phases, int numSamples) noexcept
+{
+#if defined(__x86_64__)
+    if (! quadKernelsAvailable())
+        return false;
+    const int quality = qualityForRate (requests[0].qualityStep, requests[0].rate);
+    if (quality == 0)
+        return false;
+    for (int v = 0; v < 4; ++v)
+    {
+        const BlockRequest& r = requests[v];
+        if (! std::isfinite (r.rate) || qualityForRate (r.qualityStep, r.rate) != quality)
+            return false;
+        if (r.rateModulation != requests[0].rateModulation
+            || (r.phaseModulation == nullptr) != (requests[0].phaseModulation == nullptr))
+            return false;
+        // One table per cell for all four lanes (the unison voices of a bank share their waves).
+        if (cells[v][0].phaseTable != cells[0][0].phaseTable || cells[v][1].phaseTable != cells[0][1].phaseTable)
+            return false;
+    }
+    BlockPlan plans[4];
+    float* outA[4];
+    float* outB[4];
+    const float* pm[4];
+    for (int v = 0; v < 4; ++v)
+    {
+        plans[v] = planBlock (requests[v], phases[v], numSamples);
+        outA[v] = cells[v][0].output;
+        outB[v] = cells[v][1].output;
+        pm[v] = plans[v].phaseModulation;
+    }
+    runQuad (plans, cells[0][0].phaseTable, cells[0][1].phaseTable, outA, outB, pm, phases, numSamples);
+    return true;
+#else
+    (void) requests;
+    (void) cells;
+    (void) phases;
+    (void) numSamples;
+    return false;
+#endif
+}
+} // namespace playback
+} // namespace vn
