@@ -1,5 +1,8 @@
 #include "synth/Chamberlin12Db.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace vn
 {
 Chamberlin12Db::Chamberlin12Db (AudioNode* parentNode, const PortRecord& record)
@@ -37,6 +40,34 @@ inline float svfStep (float in, double f, double q, double& low, double& high, d
         default: return static_cast<float> (low + high);
     }
 }
+
+// The state-variable coefficient of one cutoff value per sample; a value with the same bits as
+// the one before gives the same coefficient, so exp and sin run only when the value changes
+// (a settled modulation repeats its value for whole blocks).
+class CoefficientOfCutoff
+{
+public:
+    explicit CoefficientOfCutoff (double factor) noexcept : omegaFactor (factor) {}
+
+    double operator() (float cutoff) noexcept
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, &cutoff, sizeof (bits));
+        if (! valid || bits != lastBits)
+        {
+            lastBits = bits;
+            valid = true;
+            last = Filter::stateVariableCoefficient (cutoff, omegaFactor);
+        }
+        return last;
+    }
+
+private:
+    double omegaFactor;
+    double last = 0.0;
+    std::uint32_t lastBits = 0;
+    bool valid = false;
+};
 } // namespace
 
 template <int response>
@@ -62,12 +93,13 @@ void Chamberlin12Db::run (int n) noexcept
     if (cutoff->perSample)
     {
         const float* c = cutoff->channel[0];
+        CoefficientOfCutoff coefficient (omegaFactor);
         if (resonanceBlock)
         {
             const float* r = resonance->channel[0];
             for (int i = 0; i < n; ++i)
             {
-                const double f = stateVariableCoefficient (c[i], omegaFactor);
+                const double f = coefficient (c[i]);
                 damping = Filter::damping (r[i]);
                 frequency = clampFrequency (f, damping);
                 step<response>();
@@ -79,7 +111,7 @@ void Chamberlin12Db::run (int n) noexcept
                 damping = Filter::damping (resonance->data[0]);
             for (int i = 0; i < n; ++i)
             {
-                frequency = clampFrequency (stateVariableCoefficient (c[i], omegaFactor), damping);
+                frequency = clampFrequency (coefficient (c[i]), damping);
                 step<response>();
             }
         }
@@ -107,6 +139,112 @@ void Chamberlin12Db::run (int n) noexcept
         step<response>();
 }
 
+template <int response>
+void Chamberlin12Db::runSerial (Chamberlin12Db& first, Chamberlin12Db& second, int n) noexcept
+{
+    if (n <= 0)
+        return;
+    const float* inLeft = first.input->channel[0];
+    const float* inRight = first.input->channel[1];
+    float* outLeft = first.output->channel[0];
+    float* outRight = first.output->channel[1];
+    const double omegaFactor = first.math->filterOmegaFactor;
+    const PortBase<1, 512>* const resonance = first.resonance;
+    const bool resonanceBlock = resonance != nullptr && resonance->perSample;
+    const double q2 = second.damping;  // no resonance port: it keeps its value
+
+    double l1 = first.lowLeft, h1 = first.highLeft, b1 = first.bandLeft;
+    double l1r = first.lowRight, h1r = first.highRight, b1r = first.bandRight;
+    double l2 = second.lowLeft, h2 = second.highLeft, b2 = second.bandLeft;
+    double l2r = second.lowRight, h2r = second.highRight, b2r = second.bandRight;
+
+    // Sample i through both stages: the first stage's output, rounded to a float as its block
+    // would hold it, is the second stage's input.
+    const auto both = [&] (int i, double f1, double q1, double f2) noexcept {
+        const float left = svfStep<response> (inLeft[i], f1, q1, l1, h1, b1);
+        const float right = svfStep<response> (inRight[i], f1, q1, l1r, h1r, b1r);
+        outLeft[i] = svfStep<response> (left, f2, q2, l2, h2, b2);
+        outRight[i] = svfStep<response> (right, f2, q2, l2r, h2r, b2r);
+    };
+
+    if (first.cutoff->perSample)
+    {
+        const float* c = first.cutoff->channel[0];
+        CoefficientOfCutoff coefficient (omegaFactor);
+        double f1 = first.frequency, f2 = second.frequency;
+        if (resonanceBlock)
+        {
+            const float* r = resonance->channel[0];
+            for (int i = 0; i < n; ++i)
+            {
+                const double f = coefficient (c[i]);
+                first.damping = Filter::damping (r[i]);
+                f1 = clampFrequency (f, first.damping);
+                f2 = clampFrequency (f, q2);
+                both (i, f1, first.damping, f2);
+            }
+        }
+        else
+        {
+            if (resonance != nullptr)
+                first.damping = Filter::damping (resonance->data[0]);
+            const double q1 = first.damping;
+            for (int i = 0; i < n; ++i)
+            {
+                const double f = coefficient (c[i]);
+                f1 = clampFrequency (f, q1);
+                f2 = clampFrequency (f, q2);
+                both (i, f1, q1, f2);
+            }
+        }
+        first.frequency = f1;
+        second.frequency = f2;
+    }
+    else
+    {
+        const double f = stateVariableCoefficient (first.cutoff->data[0], omegaFactor);
+        const double f2 = clampFrequency (f, q2);
+        second.frequency = f2;
+        if (resonanceBlock)
+        {
+            // A clamp lowers the first stage's coefficient for the rest of the block.
+            const float* r = resonance->channel[0];
+            double f1 = f;
+            for (int i = 0; i < n; ++i)
+            {
+                first.damping = Filter::damping (r[i]);
+                f1 = clampFrequency (f1, first.damping);
+                both (i, f1, first.damping, f2);
+            }
+            first.frequency = f1;
+        }
+        else
+        {
+            if (resonance != nullptr)
+                first.damping = Filter::damping (resonance->data[0]);
+            const double q1 = first.damping;
+            const double f1 = clampFrequency (f, q1);
+            first.frequency = f1;
+            for (int i = 0; i < n; ++i)
+                both (i, f1, q1, f2);
+        }
+    }
+
+    first.lowLeft = l1, first.highLeft = h1, first.bandLeft = b1;
+    first.lowRight = l1r, first.highRight = h1r, first.bandRight = b1r;
+    second.lowLeft = l2, second.highLeft = h2, second.bandLeft = b2;
+    second.lowRight = l2r, second.highRight = h2r, second.bandRight = b2r;
+    first.cursors[0] = inLeft + n;
+    first.cursors[1] = inRight + n;
+    first.outputCursors[0] = second.outputCursors[0] = outLeft + n;
+    first.outputCursors[1] = second.outputCursors[1] = outRight + n;
+    second.cursors[0] = outLeft + n;
+    second.cursors[1] = outRight + n;
+}
+
+template void Chamberlin12Db::runSerial<Chamberlin12Db::lowPass> (Chamberlin12Db&, Chamberlin12Db&, int) noexcept;
+template void Chamberlin12Db::runSerial<Chamberlin12Db::highPass> (Chamberlin12Db&, Chamberlin12Db&, int) noexcept;
+template void Chamberlin12Db::runSerial<Chamberlin12Db::bandPass> (Chamberlin12Db&, Chamberlin12Db&, int) noexcept;
 template void Chamberlin12Db::run<Chamberlin12Db::lowPass> (int) noexcept;
 template void Chamberlin12Db::run<Chamberlin12Db::highPass> (int) noexcept;
 template void Chamberlin12Db::run<Chamberlin12Db::bandPass> (int) noexcept;

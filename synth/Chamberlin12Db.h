@@ -39,6 +39,16 @@ public:
     void processPeak (int n) noexcept { run<peak> (n); }
     void processNotch (int n) noexcept { run<notch> (n); }
 
+    /*  A 24 dB filter: first, then second on first's output in place, as first.process...(n)
+        followed by second.process...(n) would run them, sample for sample the same. second
+        must read and write first's output block, share first's cutoff port and have no
+        resonance port (as the filter slots build their two stages). Both stages run in one
+        loop, so the coefficient of a per-sample cutoff is computed once for both.
+    */
+    static void processLowPass24 (Chamberlin12Db& first, Chamberlin12Db& second, int n) noexcept { runSerial<lowPass> (first, second, n); }
+    static void processHighPass24 (Chamberlin12Db& first, Chamberlin12Db& second, int n) noexcept { runSerial<highPass> (first, second, n); }
+    static void processBandPass24 (Chamberlin12Db& first, Chamberlin12Db& second, int n) noexcept { runSerial<bandPass> (first, second, n); }
+
     // Clears low and band of both channels; frequency and damping stay.
     void reset() override;
 
@@ -59,5 +69,8 @@ private:
 
     template <int response>
     void step() noexcept;
+
+    template <int response>
+    static void runSerial (Chamberlin12Db& first, Chamberlin12Db& second, int n) noexcept;
 };
 } // namespace vn

@@ -37,18 +37,9 @@ void FilterWrapper::process (int n) noexcept
         case bandPass12: stage1->processBandPass (n); break;
         case peak12: stage1->processPeak (n); break;
         case notch12: stage1->processNotch (n); break;
-        case lowPass24:
-            stage1->processLowPass (n);
-            stage2->processLowPass (n);
-            break;
-        case highPass24:
-            stage1->processHighPass (n);
-            stage2->processHighPass (n);
-            break;
-        case bandPass24:
-            stage1->processBandPass (n);
-            stage2->processBandPass (n);
-            break;
+        case lowPass24: Chamberlin12Db::processLowPass24 (*stage1, *stage2, n); break;
+        case highPass24: Chamberlin12Db::processHighPass24 (*stage1, *stage2, n); break;
+        case bandPass24: Chamberlin12Db::processBandPass24 (*stage1, *stage2, n); break;
         default: break;
     }
 }

@@ -128,6 +128,8 @@ struct FilterFixture : ::testing::Test
     }
 
     // A per-sample signal sweeping across (and beyond) the normalised range, or a constant.
+    // Every other block holds each value for a few samples (as a settled modulation does), so
+    // that work skipped for a repeated value is checked too.
     void fillControl (Mono& port, bool perSample, int n, float lo, float hi)
     {
         if (! perSample)
@@ -136,9 +138,12 @@ struct FilterFixture : ::testing::Test
             return;
         }
         port.perSample = true;
+        const bool runs = (++controlBlocks & 1) == 0;
         for (int i = 0; i < n; ++i)
-            port.data[i] = uniform (lo, hi);
+            port.data[i] = runs && i > 0 && uniform (0.0f, 1.0f) < 0.75f ? port.data[i - 1] : uniform (lo, hi);
     }
+
+    int controlBlocks = 0;
 };
 
 //==============================================================================
