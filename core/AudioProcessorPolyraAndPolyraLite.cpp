@@ -10,6 +10,7 @@
 #include "presets/PresetManager.h"
 #include "synth/GaussianNoise.h"
 #include "synth/GlobalModulation.h"
+#include "synth/MidiCc.h"
 #include "synth/OscNoise.h"
 #include "synth/Tone.h"
 
@@ -57,6 +58,7 @@ AudioProcessorPolyraAndPolyraLite::~AudioProcessorPolyraAndPolyraLite()
     for (auto& f : filterModulations)
         f.reset();
     noise.reset();
+    midiCc.reset();
     // Waits for the workers (each within its limit) before the database goes.
     presetManager.reset();
 }
@@ -236,33 +238,17 @@ void AudioProcessorPolyraAndPolyraLite::processMidi (juce::MidiBuffer& midi)
 {
     AudioProcessorNotesBase::processMidi (midi);
 
-    auto* macros = getMacrosProcessor();
     for (const auto metadata : midi)
     {
         const auto* d = metadata.data;
-        const int status = metadata.numBytes > 0 ? (d[0] & 0xf0) : 0;
-        if (status == 0xe0 && metadata.numBytes >= 3)
-        {
-            const float value = pitchBendValue (d[1], d[2]);
-            (void) value; // the pitch-bend signal source follows
-        }
-        else if (status == 0xb0 && metadata.numBytes >= 3 && d[1] == 1)
-        {
-            if (macros != nullptr)
-                macros->setModWheel (static_cast<float> (d[2] & 0x7f) / 127.0f, metadata.samplePosition);
-        }
-        else if (status == 0xd0 && metadata.numBytes >= 2)
-        {
-            if (macros != nullptr)
-                macros->setChannelPressure (static_cast<float> (d[1] & 0x7f) / 127.0f, metadata.samplePosition);
-        }
+        if (metadata.numBytes >= 3 && (d[0] & 0xf0) == 0xe0 && midiCc != nullptr)
+            midiCc->addEvent (pitchBendValue (d[1], d[2]), metadata.samplePosition);
     }
 }
 
 float AudioProcessorPolyraAndPolyraLite::pitchBendValue (int lsb, int msb) noexcept
 {
-    const int e = (msb & 0x7f) * 128 + (lsb & 0x7f);
-    return e <= 8192 ? static_cast<float> (e - 8192) * (1.0f / 8192.0f) : static_cast<float> (e - 8192) / 8191.0f;
+    return MidiCc::valueFromAmount ((msb & 0x7f) * 128 + (lsb & 0x7f));
 }
 
 //==============================================================================
@@ -276,6 +262,8 @@ void AudioProcessorPolyraAndPolyraLite::updateModulation (int n)
     if (n <= 0)
         return;
 
+    if (midiCc != nullptr)
+        midiCc->process (n);
     for (auto& lfo : globalLfos)
         if (lfo != nullptr)
             lfo->process (n);

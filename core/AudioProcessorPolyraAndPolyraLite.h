@@ -125,6 +125,7 @@ private:
     // Cutoff 1, Res. 1, Cutoff 2, Res. 2 (creation order).
     std::unique_ptr<GlobalStandardModulation> filterModulations[4];
     std::unique_ptr<GaussianNoise> noise;
+    std::unique_ptr<MidiCc> midiCc;
     std::unique_ptr<Tone> voices[numVoices];
     std::atomic<int> waveChoice[numWaveCells];
 

@@ -7,6 +7,8 @@
 #include "presets/PresetManager.h"
 #include "synth/GaussianNoise.h"
 #include "synth/GlobalModulation.h"
+#include "synth/MacrosProcessor.h"
+#include "synth/MidiCc.h"
 #include "synth/OscNoise.h"
 #include "synth/Tone.h"
 
@@ -65,6 +67,10 @@ void AudioProcessorPolyraAndPolyraLite::initialise (AudioProcessorPolyraAndPolyr
 
     // 9-10: the noise table, the pitch-bend signal.
     p.noise = std::make_unique<GaussianNoise> (&p, &p.ports->noiseTable);
+    p.midiCc = std::make_unique<MidiCc> (&p, &p.ports->pitchBend);
+
+    // 11: the macros, on the four Value ports and then the 32 Factor ports.
+    p.setMacrosProcessor (new MacrosProcessor (&p, MacrosProcessor::makePortTable (*p.ports)));
 
     // 12: the processor's own events.
     p.registerForEvent (intEventType, eventids::polyphonyChoice);

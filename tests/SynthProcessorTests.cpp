@@ -393,6 +393,30 @@ TEST (SynthProcessorMidi, PitchBendBytesGiveTheBend)
         EXPECT_EQ (vn::AudioProcessorPolyraAndPolyraLite::pitchBendValue (c.lsb, c.msb), c.bend) << c.lsb << " " << c.msb;
 }
 
+// Pitch bend becomes the pitch-bend signal from its sample on and holds into later blocks.
+TEST_F (SynthProcessor, PitchBendBecomesThePitchBendSignal)
+{
+    auto& p = *processor;
+    auto& s = *p.ports;
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::pitchWheel (3, 0), 100);
+    render (p, buffer, midi);
+    ASSERT_TRUE (s.pitchBend.perSample);
+    EXPECT_EQ (s.pitchBend.data[99], 0.0f);
+    EXPECT_EQ (s.pitchBend.data[100], -1.0f);
+    EXPECT_EQ (s.pitchBend.data[255], -1.0f);
+
+    midi.clear();
+    render (p, buffer, midi);
+    EXPECT_FALSE (s.pitchBend.perSample);
+    EXPECT_EQ (s.pitchBend.read(), -1.0f);
+
+    midi.addEvent (juce::MidiMessage::pitchWheel (16, 8192), 0);
+    render (p, buffer, midi);
+    EXPECT_EQ (s.pitchBend.read(), 0.0f);
+}
+
 //==============================================================================
 // Polyphony
 
