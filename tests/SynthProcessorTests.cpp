@@ -305,6 +305,29 @@ TEST_F (SynthProcessor, WaveChoicesSetTheCellModes)
         }
 }
 
+// LFO 3 and LFO 4 take their wave at once; a choice without a wave keeps the last binding.
+TEST_F (SynthProcessor, GlobalLfoWavesBindTheirSlot)
+{
+    auto& p = *processor;
+    auto& s = *p.ports;
+    for (int l = 0; l < 2; ++l)
+    {
+        const int wave = indexOf (l == 0 ? "LFO 3 Wave" : "LFO 4 Wave");
+        auto* lfo = p.getGlobalLfo (l);
+        ASSERT_NE (lfo, nullptr);
+        for (int choice : { 5, 1, 10 })
+        {
+            p.setParameter (wave, stepValue (choice, 12));
+            EXPECT_EQ (lfo->drawnWavePort.load(), &s.waveSlots[choice - 1].drawnWave) << l << " " << choice;
+            EXPECT_EQ (lfo->pyramidPort.load(), &s.waveSlots[choice - 1].mipPyramid) << l << " " << choice;
+            EXPECT_EQ (lfo->phaseTablePort.load(), &s.waveSlots[choice - 1].phaseTables) << l << " " << choice;
+        }
+        p.setParameter (wave, stepValue (11, 12));
+        EXPECT_EQ (lfo->drawnWavePort.load(), &s.waveSlots[9].drawnWave);
+        EXPECT_EQ (s.globalLfoMode[l].getStepIndex(), 2);
+    }
+}
+
 TEST_F (SynthProcessor, QualityMarksOnlyTheOscillatorWaves)
 {
     auto& p = *processor;
