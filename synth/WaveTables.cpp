@@ -7,7 +7,7 @@
 
 #if defined(__x86_64__)
 #include <immintrin.h>
-#define VN_WAVE_TABLES_AVX 1
+#define VN_WAVE_TABLES_SIMD 1
 #endif
 
 namespace vn
@@ -207,54 +207,155 @@ void buildPhaseTablesReference (const float* pyramid, float* phaseTables) noexce
     }
 }
 
-#if VN_WAVE_TABLES_AVX
+#if VN_WAVE_TABLES_SIMD
 namespace
 {
-    // Four entries at a time in double precision: the same operations in the same order as the
-    // one-value form, so the results are identical.
-    __attribute__ ((target ("avx"))) void buildPhaseTablesAvx (const float* pyramid, float* phaseTables, bool stream) noexcept
+    // The fast paths compute a level in runs of up to 64 rows (one row = the 32 entries of one
+    // pyramid sample). The Catmull-Rom coefficients of a run are computed first, several rows at
+    // once, so that the entry loop holds many independent chains; every value takes the same
+    // double operations in the same order as the one-value form, so the results are identical.
+    constexpr int32_t runRows = 64;
+
+    struct RowCoefficients
+    {
+        alignas (32) double a[runRows];
+        alignas (32) double b[runRows];
+        alignas (32) double c[runRows];
+        alignas (32) double d[runRows];
+    };
+
+    // The run's neighbourhood: e[r] = p[(k0 - 1 + r) mod n] for r = 0 .. rows + 2.
+    void gatherRun (const float* p, int32_t mask, int32_t k0, int32_t rows, float* e) noexcept
+    {
+        if (k0 >= 1 && k0 + rows + 1 <= mask)
+            std::memcpy (e, p + k0 - 1, sizeof (float) * (size_t) (rows + 3));
+        else
+            for (int32_t r = 0; r < rows + 3; ++r)
+                e[r] = p[(k0 - 1 + r) & mask];
+    }
+
+    // SSE2 is part of every x86-64, so it serves as the fallback of the AVX path.
+    __attribute__ ((target ("sse2"))) inline __m128d twoWide (const float* e) noexcept
+    {
+        // A 64-bit load through the may-alias vector type (e is a float array).
+        return _mm_cvtps_pd (_mm_castsi128_ps (_mm_loadl_epi64 (reinterpret_cast<const __m128i*> (e))));
+    }
+
+    __attribute__ ((target ("sse2"))) void runCoefficientsSse2 (const float* e, int32_t rows, RowCoefficients& rc) noexcept
+    {
+        const __m128d three = _mm_set1_pd (3.0), half = _mm_set1_pd (0.5), two = _mm_set1_pd (2.0), five = _mm_set1_pd (5.0);
+        for (int32_t r = 0; r < rows; r += 2)
+        {
+            const __m128d p0 = twoWide (e + r);
+            const __m128d p1 = twoWide (e + r + 1);
+            const __m128d p2 = twoWide (e + r + 2);
+            const __m128d p3 = twoWide (e + r + 3);
+            // a = ((p1 - p2) * 3 - p0 + p3) * 0.5
+            _mm_store_pd (rc.a + r, _mm_mul_pd (_mm_add_pd (_mm_sub_pd (_mm_mul_pd (_mm_sub_pd (p1, p2), three), p0), p3), half));
+            // b = p2 * 2 + p0 - (p1 * 5 + p3) * 0.5
+            _mm_store_pd (rc.b + r, _mm_sub_pd (_mm_add_pd (_mm_mul_pd (p2, two), p0), _mm_mul_pd (_mm_add_pd (_mm_mul_pd (p1, five), p3), half)));
+            // c = (p2 - p0) * 0.5
+            _mm_store_pd (rc.c + r, _mm_mul_pd (_mm_sub_pd (p2, p0), half));
+            _mm_store_pd (rc.d + r, p1);
+        }
+    }
+
+    __attribute__ ((target ("sse2"))) void buildPhaseTablesSse2 (const float* pyramid, float* phaseTables) noexcept
+    {
+        __m128d t[16];
+        for (int q = 0; q < 16; ++q)
+            t[q] = _mm_set_pd ((2 * q + 1) * 0.03125, (2 * q) * 0.03125);
+
+        RowCoefficients rc;
+        float e[runRows + 4];
+        for (int32_t g = 0; g < numLevels; ++g)
+        {
+            const int32_t n = levelSize (g);
+            const int32_t rows = std::min (n, runRows);
+            const float* p = pyramid + levelOffset (g);
+            float* out = phaseTables + phasesPerSample * levelOffset (g);
+
+            for (int32_t k0 = 0; k0 < n; k0 += rows)
+            {
+                gatherRun (p, n - 1, k0, rows, e);
+                runCoefficientsSse2 (e, rows, rc);
+                for (int32_t r = 0; r < rows; ++r)
+                {
+                    const __m128d a = _mm_set1_pd (rc.a[r]);
+                    const __m128d b = _mm_set1_pd (rc.b[r]);
+                    const __m128d c = _mm_set1_pd (rc.c[r]);
+                    const __m128d d = _mm_set1_pd (rc.d[r]);
+                    float* row = out + phasesPerSample * (k0 + r);
+#pragma GCC unroll 8
+                    for (int q = 0; q < 16; q += 2)
+                    {
+                        __m128d lo = _mm_add_pd (_mm_mul_pd (a, t[q]), b);
+                        __m128d hi = _mm_add_pd (_mm_mul_pd (a, t[q + 1]), b);
+                        lo = _mm_add_pd (_mm_mul_pd (lo, t[q]), c);
+                        hi = _mm_add_pd (_mm_mul_pd (hi, t[q + 1]), c);
+                        lo = _mm_add_pd (_mm_mul_pd (lo, t[q]), d);
+                        hi = _mm_add_pd (_mm_mul_pd (hi, t[q + 1]), d);
+                        _mm_storeu_ps (row + 2 * q, _mm_movelh_ps (_mm_cvtpd_ps (lo), _mm_cvtpd_ps (hi)));
+                    }
+                }
+            }
+        }
+    }
+
+    __attribute__ ((target ("avx"))) void runCoefficientsAvx (const float* e, int32_t rows, RowCoefficients& rc) noexcept
+    {
+        const __m256d three = _mm256_set1_pd (3.0), half = _mm256_set1_pd (0.5), two = _mm256_set1_pd (2.0), five = _mm256_set1_pd (5.0);
+        for (int32_t r = 0; r < rows; r += 4)
+        {
+            const __m256d p0 = _mm256_cvtps_pd (_mm_loadu_ps (e + r));
+            const __m256d p1 = _mm256_cvtps_pd (_mm_loadu_ps (e + r + 1));
+            const __m256d p2 = _mm256_cvtps_pd (_mm_loadu_ps (e + r + 2));
+            const __m256d p3 = _mm256_cvtps_pd (_mm_loadu_ps (e + r + 3));
+            _mm256_store_pd (rc.a + r, _mm256_mul_pd (_mm256_add_pd (_mm256_sub_pd (_mm256_mul_pd (_mm256_sub_pd (p1, p2), three), p0), p3), half));
+            _mm256_store_pd (rc.b + r, _mm256_sub_pd (_mm256_add_pd (_mm256_mul_pd (p2, two), p0),
+                                                      _mm256_mul_pd (_mm256_add_pd (_mm256_mul_pd (p1, five), p3), half)));
+            _mm256_store_pd (rc.c + r, _mm256_mul_pd (_mm256_sub_pd (p2, p0), half));
+            _mm256_store_pd (rc.d + r, p1);
+        }
+    }
+
+    __attribute__ ((target ("avx"))) void buildPhaseTablesAvx (const float* pyramid, float* phaseTables) noexcept
     {
         __m256d t[8];
         for (int q = 0; q < 8; ++q)
             t[q] = _mm256_set_pd ((4 * q + 3) * 0.03125, (4 * q + 2) * 0.03125, (4 * q + 1) * 0.03125, (4 * q) * 0.03125);
 
+        RowCoefficients rc;
+        float e[runRows + 4];
         for (int32_t g = 0; g < numLevels; ++g)
         {
             const int32_t n = levelSize (g);
-            const int32_t mask = n - 1;
+            const int32_t rows = std::min (n, runRows);
             const float* p = pyramid + levelOffset (g);
             float* out = phaseTables + phasesPerSample * levelOffset (g);
 
-            for (int32_t k = 0; k < n; ++k)
+            for (int32_t k0 = 0; k0 < n; k0 += rows)
             {
-                const double p0 = p[(k - 1) & mask];
-                const double p1 = p[k];
-                const double p2 = p[(k + 1) & mask];
-                const double p3 = p[(k + 2) & mask];
-                const __m256d a = _mm256_set1_pd (((p1 - p2) * 3.0 - p0 + p3) * 0.5);
-                const __m256d b = _mm256_set1_pd (p2 * 2.0 + p0 - (p1 * 5.0 + p3) * 0.5);
-                const __m256d c = _mm256_set1_pd ((p2 - p0) * 0.5);
-                const __m256d d = _mm256_set1_pd (p1);
-                float* row = out + phasesPerSample * k;
-
-                for (int q = 0; q < 8; q += 2)
+                gatherRun (p, n - 1, k0, rows, e);
+                runCoefficientsAvx (e, rows, rc);
+                for (int32_t r = 0; r < rows; ++r)
                 {
-                    __m256d lo = _mm256_add_pd (_mm256_mul_pd (a, t[q]), b);
-                    __m256d hi = _mm256_add_pd (_mm256_mul_pd (a, t[q + 1]), b);
-                    lo = _mm256_add_pd (_mm256_mul_pd (lo, t[q]), c);
-                    hi = _mm256_add_pd (_mm256_mul_pd (hi, t[q + 1]), c);
-                    lo = _mm256_add_pd (_mm256_mul_pd (lo, t[q]), d);
-                    hi = _mm256_add_pd (_mm256_mul_pd (hi, t[q + 1]), d);
-                    const __m256 v = _mm256_insertf128_ps (_mm256_castps128_ps256 (_mm256_cvtpd_ps (lo)), _mm256_cvtpd_ps (hi), 1);
-                    if (stream)
-                        _mm256_stream_ps (row + 4 * q, v);
-                    else
-                        _mm256_storeu_ps (row + 4 * q, v);
+                    const __m256d a = _mm256_broadcast_sd (rc.a + r);
+                    const __m256d b = _mm256_broadcast_sd (rc.b + r);
+                    const __m256d c = _mm256_broadcast_sd (rc.c + r);
+                    const __m256d d = _mm256_broadcast_sd (rc.d + r);
+                    float* row = out + phasesPerSample * (k0 + r);
+#pragma GCC unroll 8
+                    for (int q = 0; q < 8; ++q)
+                    {
+                        __m256d v = _mm256_add_pd (_mm256_mul_pd (a, t[q]), b);
+                        v = _mm256_add_pd (_mm256_mul_pd (v, t[q]), c);
+                        v = _mm256_add_pd (_mm256_mul_pd (v, t[q]), d);
+                        _mm_storeu_ps (row + 4 * q, _mm256_cvtpd_ps (v));
+                    }
                 }
             }
         }
-        if (stream)
-            _mm_sfence();
     }
 
     bool hasAvx() noexcept
@@ -263,20 +364,36 @@ namespace
         return supported;
     }
 } // namespace
+
+void buildPhaseTablesWith (PhaseTablePath path, const float* pyramid, float* phaseTables) noexcept
+{
+    switch (path)
+    {
+        case PhaseTablePath::avx:
+            if (hasAvx())
+            {
+                buildPhaseTablesAvx (pyramid, phaseTables);
+                return;
+            }
+            [[fallthrough]];
+        case PhaseTablePath::sse2:
+            buildPhaseTablesSse2 (pyramid, phaseTables);
+            return;
+        case PhaseTablePath::reference:
+            break;
+    }
+    buildPhaseTablesReference (pyramid, phaseTables);
+}
+#else
+void buildPhaseTablesWith (PhaseTablePath, const float* pyramid, float* phaseTables) noexcept
+{
+    buildPhaseTablesReference (pyramid, phaseTables);
+}
 #endif
 
 void buildPhaseTables (const float* pyramid, float* phaseTables) noexcept
 {
-#if VN_WAVE_TABLES_AVX
-    if (hasAvx())
-    {
-        // Level offsets are multiples of 32 entries, so an aligned table stays aligned throughout.
-        const bool aligned = (reinterpret_cast<uintptr_t> (phaseTables) & 31) == 0;
-        buildPhaseTablesAvx (pyramid, phaseTables, aligned);
-        return;
-    }
-#endif
-    buildPhaseTablesReference (pyramid, phaseTables);
+    buildPhaseTablesWith (PhaseTablePath::avx, pyramid, phaseTables);
 }
 
 void buildBandlimitedPyramid (const BandlimitBuffers& buffers, const float* drawnWave, float* pyramid) noexcept

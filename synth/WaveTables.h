@@ -61,6 +61,16 @@ namespace waveTables
     // The same as buildPhaseTables, one value at a time; the reference the fast paths must match.
     void buildPhaseTablesReference (const float* pyramid, float* phaseTables) noexcept;
 
+    // buildPhaseTables by a chosen code path, for tests and benchmarks. buildPhaseTables takes
+    // avx; a path the machine lacks falls back to sse2, and both to reference elsewhere than x86-64.
+    enum class PhaseTablePath
+    {
+        reference,
+        sse2,
+        avx
+    };
+    void buildPhaseTablesWith (PhaseTablePath path, const float* pyramid, float* phaseTables) noexcept;
+
     // Buffers of the FFT band-limiting. The transforms are 32,768, 8,192, 4,096, ... 4 points;
     // levelSpectra[g] holds N_g floats and must be zero where the copies below never write.
     struct BandlimitBuffers

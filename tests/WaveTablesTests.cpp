@@ -335,6 +335,34 @@ TEST (WavePhaseTables, EntriesInterpolateEachLevelAndWrap)
     ASSERT_EQ (0, std::memcmp (reference.data(), phases.data(), sizeof (float) * reference.size()));
 }
 
+TEST (WavePhaseTables, EveryCodePathGivesTheBitsOfTheOneValueForm)
+{
+    // Pyramids no spline makes, to reach every rounding: signed zeros, tiny and large values,
+    // level-wide runs of one value.
+    std::mt19937 rng (99);
+    std::vector<float> pyramid ((size_t) wt::pyramidSize), reference ((size_t) wt::phaseTableSize),
+        fast ((size_t) wt::phaseTableSize);
+    const float specials[] = { 0.0f, -0.0f, 1.0e-30f, -1.0e-38f, 1.0f, -1.0f, 3.0e5f, 0.1f };
+    for (int trial = 0; trial < 3; ++trial)
+    {
+        for (auto& v : pyramid)
+        {
+            const unsigned r = rng();
+            v = (r % 4 == 0) ? specials[(r >> 8) % 8] : (float) ((int) (r % 2000001) - 1000000) * 1.0e-6f;
+        }
+        if (trial == 2)
+            std::fill (pyramid.begin() + wt::levelOffset (3), pyramid.begin() + wt::levelOffset (4), -0.0f);
+        wt::buildPhaseTablesReference (pyramid.data(), reference.data());
+        for (auto path : { wt::PhaseTablePath::sse2, wt::PhaseTablePath::avx })
+        {
+            std::fill (fast.begin(), fast.end(), std::numeric_limits<float>::quiet_NaN());
+            wt::buildPhaseTablesWith (path, pyramid.data(), fast.data());
+            ASSERT_EQ (0, std::memcmp (reference.data(), fast.data(), sizeof (float) * fast.size()))
+                << "trial " << trial << " path " << (int) path;
+        }
+    }
+}
+
 // The band-limiting buffers of one wave, as the band-limited wave holds them.
 struct Bandlimiter
 {
@@ -464,4 +492,64 @@ TEST (WaveBandlimit, SpectrumTableHoldsTheLowest64BinsOfLevel5)
     }
 }
 
+} // namespace
+
+namespace
+{
+uint64_t digest (const float* values, size_t count)
+{
+    uint64_t h = 1469598103934665603ull;
+    const auto* bytes = reinterpret_cast<const unsigned char*> (values);
+    for (size_t i = 0; i < count * sizeof (float); ++i)
+        h = (h ^ bytes[i]) * 1099511628211ull;
+    return h;
+}
+
+// Digests of every table of three fixed waves, taken from the one-value-at-a-time forms: the fast
+// paths of the table building and of the transforms must keep every bit.
+TEST (WaveTablesDigest, EveryTableKeepsItsBits)
+{
+    struct Expected
+    {
+        uint64_t drawn, pyramid, phases, bandlimitedPyramid, bandlimitedPhases, spectrumTable;
+    };
+    const Expected expected[3] = {
+        { 0x547458bed8093b48ull, 0x6956839ec5ae108dull, 0x3ab84ef1d9dff814ull, 0xea702c03b49d9428ull, 0xee0038418dd9b8e9ull, 0xb06c0dfc38d62d41ull },
+        { 0x0086d0156f038cb9ull, 0x8ccc3a688c0ac884ull, 0x027edbc4caec0f9full, 0x8efd65e9f5d40bc3ull, 0x1312cc7f54ec0286ull, 0x36364d549195e129ull },
+        { 0x817e5bbdbcb98717ull, 0x8c9ff6c6b0168ae1ull, 0xaeefbada8ed8aa28ull, 0x9acf7b09675a7b5bull, 0xe70153e6a95c804cull, 0x7f58676dd297e978ull },
+    };
+
+    Bandlimiter b;
+    std::vector<float> drawn ((size_t) wt::drawnSize, 0.0f), pyramid ((size_t) wt::pyramidSize),
+        phases ((size_t) wt::phaseTableSize);
+    for (unsigned seed = 0; seed < 3; ++seed)
+    {
+        SCOPED_TRACE (seed);
+        // Plain modulo of the generator's output, so that the points are the same with every library.
+        std::mt19937 rng (1000 + seed);
+        Points points {};
+        for (auto& p : points)
+            p = { (int32_t) (rng() % 8192), (float) (rng() % 1001) / 1000.0f, (int32_t) (rng() % 4) };
+        const auto polygon = collect (points);
+        wt::renderSpline (polygon.x.data(), polygon.y.data(), polygon.count, drawn.data());
+
+        wt::buildPyramid (drawn.data(), pyramid.data());
+        wt::buildPhaseTables (pyramid.data(), phases.data());
+        std::vector<float> spectrum (256);
+        wt::buildSpectrumTable (*b.transforms[1 + wt::spectrumLevel], pyramid.data(), spectrum.data());
+        const uint64_t d = digest (drawn.data(), drawn.size()), p = digest (pyramid.data(), pyramid.size()),
+                       ph = digest (phases.data(), phases.size()), s = digest (spectrum.data(), spectrum.size());
+
+        wt::buildBandlimitedPyramid (b.buffers, drawn.data(), pyramid.data());
+        wt::buildPhaseTables (pyramid.data(), phases.data());
+        const uint64_t bp = digest (pyramid.data(), pyramid.size()), bph = digest (phases.data(), phases.size());
+
+        EXPECT_EQ (d, expected[seed].drawn);
+        EXPECT_EQ (p, expected[seed].pyramid);
+        EXPECT_EQ (ph, expected[seed].phases);
+        EXPECT_EQ (bp, expected[seed].bandlimitedPyramid);
+        EXPECT_EQ (bph, expected[seed].bandlimitedPhases);
+        EXPECT_EQ (s, expected[seed].spectrumTable);
+    }
+}
 } // namespace
