@@ -26,11 +26,23 @@ public:
 
     int32_t getSize() const noexcept { return length; }
 
+    // The code paths; all give the same bits. The vector ones exist on x86-64 only, where
+    // bestPath picks AVX2 if the processor has it and SSE2 otherwise.
+    enum class Path
+    {
+        scalar,
+        sse2,
+        avx2
+    };
+    static Path bestPath() noexcept;
+
     // Writes the spectrum of `samples` into `spectrum`; the input is not modified.
-    void forward (float* spectrum, const float* samples) noexcept;
+    void forward (float* spectrum, const float* samples) noexcept { forward (spectrum, samples, bestPath()); }
+    void forward (float* spectrum, const float* samples, Path path) noexcept;
 
     // Writes N times the block whose spectrum is given; the spectrum is not modified.
-    void inverse (const float* spectrum, float* samples) noexcept;
+    void inverse (const float* spectrum, float* samples) noexcept { inverse (spectrum, samples, bestPath()); }
+    void inverse (const float* spectrum, float* samples, Path path) noexcept;
 
     // Multiplies every value, last to first, by float (1.0 / N).
     void rescale (float* samples) const noexcept;

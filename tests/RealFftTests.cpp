@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -197,6 +198,41 @@ TEST (RealFft, ConstantAlternatingAndSineBlocks)
         fft.forward (f.data(), x.data());
         EXPECT_NEAR (f[(size_t) n / 2 + 1], n / 2.0, 1.0e-5 * n);
         EXPECT_NEAR (f[1], 0.0, 1.0e-5 * n);
+    }
+}
+
+TEST (RealFft, EveryCodePathGivesTheSameBits)
+{
+    // The vector paths change the order of the work, never the operations of a value; a padded
+    // buffer shows writes outside the block.
+    using Path = vn::RealFft::Path;
+    const Path paths[] = { Path::scalar, Path::sse2, Path::avx2 };
+    for (int bits = 0; bits <= 15; ++bits)
+    {
+        SCOPED_TRACE (bits);
+        const size_t n = (size_t) 1 << bits;
+        vn::RealFft fft ((int32_t) n);
+        const auto x = randomBlock (n, 500 + (unsigned) bits);
+        std::vector<float> spectrum[3], samples[3];
+        for (int p = 0; p < 3; ++p)
+        {
+            std::vector<float> out (n + 16, 7.0f);
+            fft.forward (out.data() + 8, x.data(), paths[p]);
+            spectrum[p].assign (out.begin() + 8, out.end() - 8);
+            for (int k = 0; k < 8; ++k)
+                ASSERT_TRUE (out[(size_t) k] == 7.0f && out[n + 8 + (size_t) k] == 7.0f) << "path " << p;
+
+            std::vector<float> back (n + 16, 7.0f);
+            fft.inverse (spectrum[0].data(), back.data() + 8, paths[p]);
+            samples[p].assign (back.begin() + 8, back.end() - 8);
+            for (int k = 0; k < 8; ++k)
+                ASSERT_TRUE (back[(size_t) k] == 7.0f && back[n + 8 + (size_t) k] == 7.0f) << "path " << p;
+        }
+        for (int p = 1; p < 3; ++p)
+        {
+            ASSERT_EQ (0, std::memcmp (spectrum[0].data(), spectrum[p].data(), sizeof (float) * n)) << "path " << p;
+            ASSERT_EQ (0, std::memcmp (samples[0].data(), samples[p].data(), sizeof (float) * n)) << "path " << p;
+        }
     }
 }
 
