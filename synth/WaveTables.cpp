@@ -152,14 +152,20 @@ void renderSpline (const int32_t* px, const float* py, int32_t count, float* out
         const float a1 = (3.0f * y2 - 3.0f * y0) / 6.0f;
         const float a0 = (4.0f * y1 + y0 + y2) / 6.0f;
 
+        // Without branches on x < j (the pattern is irregular): a step that writes nothing
+        // writes its value to a sink instead.
+        float sink;
         for (float s = 0.0f; s <= 1.0f; s += step)
         {
             const int32_t x = (int32_t) (((c3 * s + c2) * s + c1) * s + c0);
-            if (x < j)
-                continue;
-
-            out[j] = ((a3 * s + a2) * s + a1) * s + a0;
-            if (++j == cycle)
+            const float value = ((a3 * s + a2) * s + a1) * s + a0;
+            // The target chosen with a mask, so that the compiler keeps it free of branches.
+            const int32_t writes = (int32_t) (x >= j);
+            const uintptr_t mask = (uintptr_t) 0 - (uintptr_t) writes;
+            *reinterpret_cast<float*> ((reinterpret_cast<uintptr_t> (out + j) & mask)
+                                       | (reinterpret_cast<uintptr_t> (&sink) & ~mask)) = value;
+            j += writes;
+            if (j == cycle)
                 return;
         }
     }
