@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <random>
 
 namespace
@@ -23,8 +25,15 @@ public:
         waves->registerParameters();
         setWaveProcessor (waves);
 
-        // Every wave with 40 points of random position, level and type 1 to 3.
-        std::mt19937 rng (7);
+        writePoints (7);
+        waves->advanceRebuilds();
+        waves->advanceRebuilds();
+    }
+
+    // Every wave with 40 points of random position, level and type 1 to 3.
+    void writePoints (unsigned seed)
+    {
+        std::mt19937 rng (seed);
         for (int w = 0; w < 19; ++w)
             for (int p = 0; p < 40; ++p)
             {
@@ -35,8 +44,6 @@ public:
                 point.y.write ((float) (rng() % 1000) / 999.0f);
                 point.type.setStepIndex (1 + (int) (rng() % 3));
             }
-        waves->advanceRebuilds();
-        waves->advanceRebuilds();
     }
 
     void renderSubBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&, int, int) override {}
@@ -89,5 +96,44 @@ BENCHMARK (rebuildStep)
     ->Args ({ 2, 19, 0 })->Args ({ 2, 19, 1 })->Args ({ 4, 19, 0 })->Args ({ 4, 19, 1 })
     ->Unit (benchmark::kMillisecond)
     ->MinTime (1.0);
+
+// A preset load as the audio thread sees it: new points for all 19 waves, then the two host
+// blocks that rebuild them (block one: every drawn wave; block two: every table). Each iteration
+// loads another of eight point sets, so that no table is left as it was. The counters give the
+// mean and the largest time of each block in milliseconds; the iteration time is the heavier block.
+void presetLoad (benchmark::State& state)
+{
+    auto& h = host();
+    h.ports->quality.setStepIndex ((int) state.range (0));
+    h.markAll (19);
+    h.waves->advanceRebuilds();
+    h.waves->advanceRebuilds();
+
+    using Clock = std::chrono::steady_clock;
+    auto ms = [] (Clock::duration d) { return std::chrono::duration<double, std::milli> (d).count(); };
+    double sum[2] = { 0.0, 0.0 }, worst[2] = { 0.0, 0.0 };
+    unsigned seed = 0;
+    for (auto _ : state)
+    {
+        h.writePoints (100 + (seed++ % 8));
+        h.markAll (19);
+        double t[2];
+        for (int b = 0; b < 2; ++b)
+        {
+            const auto start = Clock::now();
+            h.waves->advanceRebuilds();
+            t[b] = ms (Clock::now() - start);
+            sum[b] += t[b];
+            worst[b] = std::max (worst[b], t[b]);
+        }
+        state.SetIterationTime (std::max (t[0], t[1]) / 1000.0);
+    }
+    const double n = (double) state.iterations();
+    state.counters["block1_mean_ms"] = sum[0] / n;
+    state.counters["block1_max_ms"] = worst[0];
+    state.counters["block2_mean_ms"] = sum[1] / n;
+    state.counters["block2_max_ms"] = worst[1];
+}
+BENCHMARK (presetLoad)->ArgName ("quality")->Arg (2)->Arg (4)->UseManualTime()->Unit (benchmark::kMillisecond)->MinTime (2.0);
 
 } // namespace

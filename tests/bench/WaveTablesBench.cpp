@@ -126,7 +126,7 @@ void fft (benchmark::State& state)
         benchmark::DoNotOptimize (f.data());
     }
 }
-BENCHMARK (fft)->Args ({ 32768, 0 })->Args ({ 8192, 1 })->Args ({ 256, 0 })->Unit (benchmark::kMicrosecond);
+BENCHMARK (fft)->Args ({ 32768, 0 })->Args ({ 2048, 0 })->Args ({ 8192, 1 })->Args ({ 2048, 1 })->Args ({ 256, 0 })->Unit (benchmark::kMicrosecond);
 
 void bandlimitedPyramid (benchmark::State& state)
 {
