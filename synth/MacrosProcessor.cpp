@@ -107,6 +107,29 @@ const juce::CriticalSection& MacrosProcessor::lock() const
     return processor->getCallbackLock();
 }
 
+bool MacrosProcessor::controllersPending() const noexcept
+{
+    return wheelPending.load (std::memory_order_acquire) || pressurePending.load (std::memory_order_acquire);
+}
+
+MacrosProcessor::Guard::Guard (MacrosProcessor& m) : owner (m)
+{
+    owner.lock().enter();
+}
+
+MacrosProcessor::Guard::~Guard()
+{
+    owner.applyPendingControllers();
+    owner.lock().exit();
+    // A controller value that arrived after the line above and found the lock taken: the last
+    // thread to let go of the lock applies it.
+    while (owner.controllersPending() && owner.lock().tryEnter())
+    {
+        owner.applyPendingControllers();
+        owner.lock().exit();
+    }
+}
+
 //==============================================================================
 bool MacrosProcessor::isMacroParameter (int index) const noexcept
 {
@@ -159,7 +182,7 @@ void MacrosProcessor::applyMacros (int index, bool fromControllers)
 {
     if (index == -1 || ! isAllowedTarget (index))
         return;
-    const juce::ScopedLock sl (lock());
+    const Guard guard (*this);
 
     const float sum = contributionSum (index, fromControllers);
     auto* port = processor->getPort (index);
@@ -197,7 +220,7 @@ void MacrosProcessor::setTarget (int slot, int index)
     if (index != -1 && ! isAllowedTarget (index))
         index = -1;
 
-    const juce::ScopedLock sl (lock());
+    const Guard guard (*this);
     const int k = slot / numFactors;
     const int l = slot % numFactors;
 
@@ -249,7 +272,7 @@ void MacrosProcessor::continuousParameterChanged (int index, float)
     if (! isMacroParameter (index))
         return;
 
-    const juce::ScopedLock sl (lock());
+    const Guard guard (*this);
     for (int k = 0; k < numMacros; ++k)
     {
         if (valuePorts[k]->parameterIndex == index)
@@ -273,7 +296,7 @@ void MacrosProcessor::continuousParameterChanged (int index, float)
 
 void MacrosProcessor::parameterValueChanged (int index, float x)
 {
-    const juce::ScopedLock sl (lock());
+    const Guard guard (*this);
     const auto base = baseValues.find (index);
     if (base == baseValues.end())
         return;
@@ -293,26 +316,46 @@ void MacrosProcessor::parameterValueChanged (int index, float x)
 
 void MacrosProcessor::setModWheel (float value, int)
 {
-    const juce::ScopedLock sl (lock());
-    modWheel = finiteOrZero (value);
-    for (int l = 0; l < numFactors; ++l)
-        if (targets[0][l] != -1)
-            applyMacros (targets[0][l], true);
+    pendingWheel.store (finiteOrZero (value), std::memory_order_relaxed);
+    wheelPending.store (true, std::memory_order_release);
+    // The audio thread never waits: inside the host's block it already holds the lock, and when
+    // another thread holds it, that thread applies the value before it lets go of the lock.
+    const juce::ScopedTryLock sl (lock());
+    if (sl.isLocked())
+        applyPendingControllers();
 }
 
 void MacrosProcessor::setChannelPressure (float value, int)
 {
-    const juce::ScopedLock sl (lock());
-    channelPressure = finiteOrZero (value);
-    for (int l = 0; l < numFactors; ++l)
-        if (targets[1][l] != -1)
-            applyMacros (targets[1][l], true);
+    pendingPressure.store (finiteOrZero (value), std::memory_order_relaxed);
+    pressurePending.store (true, std::memory_order_release);
+    const juce::ScopedTryLock sl (lock());
+    if (sl.isLocked())
+        applyPendingControllers();
+}
+
+void MacrosProcessor::applyPendingControllers()
+{
+    if (wheelPending.exchange (false, std::memory_order_acquire))
+    {
+        modWheel = pendingWheel.load (std::memory_order_relaxed);
+        for (int l = 0; l < numFactors; ++l)
+            if (targets[0][l] != -1)
+                applyMacros (targets[0][l], true);
+    }
+    if (pressurePending.exchange (false, std::memory_order_acquire))
+    {
+        channelPressure = pendingPressure.load (std::memory_order_relaxed);
+        for (int l = 0; l < numFactors; ++l)
+            if (targets[1][l] != -1)
+                applyMacros (targets[1][l], true);
+    }
 }
 
 //==============================================================================
 void MacrosProcessor::resetProgram()
 {
-    const juce::ScopedLock sl (lock());
+    const Guard guard (*this);
     baseValues.clear();
     lastValues.clear();
     for (int k = 0; k < numMacros; ++k)
@@ -336,7 +379,7 @@ void MacrosProcessor::storeToProgram (char* record)
 {
     if (record == nullptr)
         return;
-    const juce::ScopedLock sl (lock());
+    const Guard guard (*this);
     for (int k = 0; k < numMacros; ++k)
         Document::writeName (reinterpret_cast<std::uint8_t*> (record + nameFieldOffset (k)), Document::macroNameSize, names[k]);
 
@@ -356,7 +399,7 @@ void MacrosProcessor::loadFromProgram (const char* record)
         return;
     // Held for the whole load, so the assignments below take their bases from this record and no
     // other thread's macro change falls in between.
-    const juce::ScopedLock sl (lock());
+    const Guard guard (*this);
     const char* const outerRecord = loadingRecord;
     loadingRecord = record;
 
@@ -385,7 +428,7 @@ void MacrosProcessor::handleEvent (const Event& event)
         const int macro = event.id - eventids::macroNameChanged;
         if (macro < 0 || macro >= numMacros)
             return;
-        const juce::ScopedLock sl (lock());
+        const Guard guard (*this);
         names[macro] = static_cast<const StringEvent&> (event).text;
         return;
     }

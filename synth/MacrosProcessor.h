@@ -4,6 +4,7 @@
 #include "core/Port.h"
 
 #include <array>
+#include <atomic>
 #include <map>
 
 namespace vn
@@ -36,10 +37,12 @@ using MacroTargetTable = int[4][8];
 
     Threads: every operation runs under the processor's callback lock, the one lock the
     parameter path already takes to reach the editor, so there is a single lock order. The
-    audio thread (setModWheel, setChannelPressure from the MIDI input) already holds that lock
-    for the whole block, so taking it there is a re-entry that never waits; the controller path
-    allocates nothing. Operations re-enter this object through the processor's setParameter on
-    the same thread, which the recursive lock allows.
+    controller calls of the audio thread (setModWheel, setChannelPressure from the MIDI input)
+    never wait for it: they leave the new value in an atomic and only try the lock, which the
+    audio thread already holds inside the host's block; when another thread holds it, that
+    thread applies the value before it lets go. The controller path allocates nothing.
+    Operations re-enter this object through the processor's setParameter on the same thread,
+    which the recursive lock allows.
 */
 class MacrosProcessor : public AudioProcessorMixin
 {
@@ -93,7 +96,23 @@ public:
     float getChannelPressure() const;
 
 private:
+    // Holds the processor's callback lock for one operation; before letting go it applies the
+    // controller values that arrived while the lock was taken.
+    class Guard
+    {
+    public:
+        explicit Guard (MacrosProcessor& owner);
+        ~Guard();
+        Guard (const Guard&) = delete;
+        Guard& operator= (const Guard&) = delete;
+
+    private:
+        MacrosProcessor& owner;
+    };
+
     const juce::CriticalSection& lock() const;
+    bool controllersPending() const noexcept;
+    void applyPendingControllers();
     float contributionSum (int parameterIndex, bool fromControllers) const noexcept;
     void applyBothLaws (int parameterIndex);
     bool isMacroParameter (int parameterIndex) const noexcept;
@@ -107,6 +126,12 @@ private:
     std::map<int, float> lastValues;
     float modWheel = 0.0f;
     float channelPressure = 0.0f;
+
+    // The controllers' newest values, handed over from the audio thread without waiting.
+    std::atomic<float> pendingWheel { 0.0f };
+    std::atomic<float> pendingPressure { 0.0f };
+    std::atomic<bool> wheelPending { false };
+    std::atomic<bool> pressurePending { false };
 
     // While loadFromProgram runs (under the lock), the record its assignments take bases from.
     const char* loadingRecord = nullptr;

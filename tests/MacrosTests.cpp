@@ -368,6 +368,29 @@ TEST_F (Macros, WheelOnATargetOfMacros1And2UsesTheStoredPressure)
     EXPECT_EQ (port (detune).readOffset(), 1.0f);
 }
 
+TEST_F (Macros, ControllerCallsNeverWaitForTheLock)
+{
+    host->set (cutoff, 0.4f);
+    assign (slotOf (0, 0), cutoff);
+    host->set (host->factorIndex (0, 0), 0.75f);
+    {
+        // Another thread holds the lock: the wheel call returns at once and leaves its value for
+        // the lock's holder.
+        const juce::ScopedLock held (host->getCallbackLock());
+        std::thread audio ([this] {
+            macros().setModWheel (1.0f, 0);
+            macros().setChannelPressure (0.25f, 0);
+        });
+        audio.join();
+        EXPECT_EQ (port (cutoff).readOffset(), 0.0f);
+        assign (slotOf (1, 0), detune);  // any macro operation of the holder
+        EXPECT_EQ (port (cutoff).readOffset(), 0.5f);
+        EXPECT_EQ (port (detune).readOffset(), 0.25f);
+    }
+    EXPECT_EQ (macros().getModWheel(), 1.0f);
+    EXPECT_EQ (macros().getChannelPressure(), 0.25f);
+}
+
 TEST_F (Macros, ResetProgramEmptiesEverythingSilently)
 {
     vn::test::CallLog log;
@@ -681,11 +704,20 @@ TEST (MacrosThreads, AutomationEditsAndWheelTogetherNeverDeadlock)
         {
             juce::MidiBuffer midi;
             midi.addEvent (juce::MidiMessage::controllerEvent (1, 20, i % 128), 3);
-            // As the plug-in wrapper does: the callback lock for the whole block.
-            const juce::ScopedLock sl (host->getCallbackLock());
-            host->macros->setModWheel (static_cast<float> (i % 128) / 127.0f, 0);
-            host->macros->setChannelPressure (static_cast<float> ((i * 7) % 128) / 127.0f, 10);
-            host->processBlock (buffer, midi);
+            auto block = [&] {
+                host->macros->setModWheel (static_cast<float> (i % 128) / 127.0f, 0);
+                host->macros->setChannelPressure (static_cast<float> ((i * 7) % 128) / 127.0f, 10);
+                host->processBlock (buffer, midi);
+            };
+            // Mostly as the plug-in wrapper does, the callback lock for the whole block; now
+            // and then a bare block, whose controller calls meet the lock held elsewhere.
+            if (i % 4 != 3)
+            {
+                const juce::ScopedLock sl (host->getCallbackLock());
+                block();
+            }
+            else
+                block();
             ++blocks;
             ++i;
         }
