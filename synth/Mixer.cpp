@@ -1,6 +1,12 @@
 #include "synth/Mixer.h"
 
+#include "synth/VectorUnits.h"
+
 #include <cmath>
+
+#if defined(__x86_64__)
+ #include <immintrin.h>
+#endif
 
 namespace vn
 {
@@ -55,7 +61,77 @@ namespace
     };
 
     using Kernels = KernelTables<1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16>;
+
 } // namespace
+
+#if defined(__x86_64__)
+ #pragma GCC push_options
+ #pragma GCC target("avx2")
+namespace
+{
+    // The same kernels eight samples per turn on processors with AVX2: every sample's sum is
+    // formed in the same order as above (one lane per sample), so the results are the same.
+    template <int N, bool Varying>
+    void mixWide (const float* const* v, const float* gL, const float* gR, const float* vol, float* left, float* right,
+                  int numSamples) noexcept
+    {
+        __m256 wl[N], wr[N];
+        for (int k = 0; k < N; ++k)
+        {
+            wl[k] = _mm256_set1_ps (gL[k]);
+            wr[k] = _mm256_set1_ps (gR[k]);
+        }
+        int s = 0;
+        for (; s + 8 <= numSamples; s += 8)
+        {
+            const __m256 x0 = _mm256_loadu_ps (v[0] + s);
+            __m256 l = _mm256_mul_ps (wl[0], x0);
+            __m256 r = _mm256_mul_ps (wr[0], x0);
+            for (int k = 1; k < N; ++k)
+            {
+                const __m256 x = _mm256_loadu_ps (v[k] + s);
+                l = _mm256_add_ps (l, _mm256_mul_ps (wl[k], x));
+                r = _mm256_add_ps (r, _mm256_mul_ps (wr[k], x));
+            }
+            if constexpr (Varying)
+            {
+                const __m256 g = _mm256_loadu_ps (vol + s);
+                l = _mm256_mul_ps (g, l);
+                r = _mm256_mul_ps (g, r);
+            }
+            _mm256_storeu_ps (left + s, l);
+            _mm256_storeu_ps (right + s, r);
+        }
+        for (; s < numSamples; ++s)
+        {
+            float l = gL[0] * v[0][s];
+            float r = gR[0] * v[0][s];
+            for (int k = 1; k < N; ++k)
+            {
+                l = l + gL[k] * v[k][s];
+                r = r + gR[k] * v[k][s];
+            }
+            if constexpr (Varying)
+            {
+                l = vol[s] * l;
+                r = vol[s] * r;
+            }
+            left[s] = l;
+            right[s] = r;
+        }
+    }
+
+    template <int... Ns>
+    struct WideKernelTables
+    {
+        static constexpr VaryingKernel varying[] = { &mixWide<Ns, true>... };
+        static constexpr VaryingKernel constant[] = { &mixWide<Ns, false>... };
+    };
+
+    using WideKernels = WideKernelTables<1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16>;
+} // namespace
+ #pragma GCC pop_options
+#endif
 
 Mixer::Mixer (AudioNode* parentNode, const MixerRecord& record)
     : AudioNode (parentNode),
@@ -118,6 +194,13 @@ void Mixer::mix (int numSamples, int unisonCount) noexcept
 
     if (volumePort->perSample)
     {
+#if defined(__x86_64__)
+        if (wideVectorsAvailable())
+        {
+            WideKernels::varying[n - 1](v, gL, gR, volumePort->data, left, right, numSamples);
+            return;
+        }
+#endif
         Kernels::varying[n - 1](v, gL, gR, volumePort->data, left, right, numSamples);
         return;
     }
@@ -132,6 +215,13 @@ void Mixer::mix (int numSamples, int unisonCount) noexcept
         gL[i] = gL[i] * vol;
         gR[i] = gR[i] * vol;
     }
+#if defined(__x86_64__)
+    if (wideVectorsAvailable())
+    {
+        WideKernels::constant[n - 1](v, gL, gR, nullptr, left, right, numSamples);
+        return;
+    }
+#endif
     Kernels::constant[n - 1](v, gL, gR, left, right, numSamples);
 }
 } // namespace vn

@@ -1,5 +1,7 @@
 #include "synth/Osc2.h"
 
+#include "synth/VectorUnits.h"
+
 namespace vn
 {
 Osc2::Osc2 (AudioNode* parentNode, const CellBRecord& cellB, const OscillatorRecord& record, const SyncRecord& sync)
@@ -161,7 +163,7 @@ void Osc2::renderPair (Osc2& a, Osc2& b, int numSamples) noexcept
 
 void Osc2::renderQuad (Osc2* const* voices, int numSamples) noexcept
 {
-    bool cycling = playback::quadKernelsAvailable();
+    bool cycling = wideVectorsAvailable();
     for (int v = 0; v < 4; ++v)
     {
         voices[v]->refreshFinished();

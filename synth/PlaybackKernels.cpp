@@ -1,6 +1,6 @@
 #include "synth/PlaybackKernels.h"
 
-#include <atomic>
+#include "synth/VectorUnits.h"
 
 #if defined(__x86_64__)
  #include <immintrin.h>
@@ -12,17 +12,6 @@ namespace playback
 {
 namespace
 {
-#if defined(__x86_64__)
-    bool processorHasAvx2() noexcept
-    {
-        __builtin_cpu_init();
-        return __builtin_cpu_supports ("avx2") != 0;
-    }
-
-    const bool avx2Present = processorHasAvx2();
-    std::atomic<bool> quadAllowed { true };
-#endif
-
     // The level constants of four lanes, filled lane by lane at the block start (and at a
     // re-evaluation), then loaded into vectors.
     struct QuadLevels
@@ -31,10 +20,10 @@ namespace
         alignas (32) double sizeHigh[4] {};
         alignas (32) double w0[4] {};
         alignas (32) double w1[4] {};
-        alignas (16) std::int32_t maskLow[4] {};
-        alignas (16) std::int32_t maskHigh[4] {};
-        alignas (16) std::int32_t offsetLow[4] {};
-        alignas (16) std::int32_t offsetHigh[4] {};
+        alignas (32) std::int64_t maskLow[4] {};
+        alignas (32) std::int64_t maskHigh[4] {};
+        alignas (32) std::int64_t offsetLow[4] {};
+        alignas (32) std::int64_t offsetHigh[4] {};
 
         void setNearest (int lane, int g) noexcept
         {
@@ -57,24 +46,6 @@ namespace
     };
 } // namespace
 
-bool quadKernelsAvailable() noexcept
-{
-#if defined(__x86_64__)
-    return avx2Present && quadAllowed.load (std::memory_order_relaxed);
-#else
-    return false;
-#endif
-}
-
-void allowQuadKernels (bool allowed) noexcept
-{
-#if defined(__x86_64__)
-    quadAllowed.store (allowed, std::memory_order_relaxed);
-#else
-    (void) allowed;
-#endif
-}
-
 #if defined(__x86_64__)
  #pragma GCC push_options
  #pragma GCC target("avx2")
@@ -94,7 +65,6 @@ namespace
         const __m256d f = _mm256_setr_pd (plans[0].increment, plans[1].increment, plans[2].increment, plans[3].increment);
         const __m256d rounding = _mm256_set1_pd (roundingConstant);
         const __m256d depth = _mm256_set1_pd (phaseModulationDepth);
-        const __m256i lowWords = _mm256_setr_epi32 (0, 2, 4, 6, 1, 3, 5, 7);
         const float* const m = plans[0].rateModulation;
 
         QuadLevels levels;
@@ -107,16 +77,16 @@ namespace
         }
 
         __m256d sizeLow, sizeHigh, w0, w1;
-        __m128i maskLow, maskHigh, offsetLow, offsetHigh;
+        __m256i maskLow, maskHigh, offsetLow, offsetHigh;
         const auto load = [&]() noexcept {
             sizeLow = _mm256_load_pd (levels.sizeLow);
             sizeHigh = _mm256_load_pd (levels.sizeHigh);
             w0 = _mm256_load_pd (levels.w0);
             w1 = _mm256_load_pd (levels.w1);
-            maskLow = _mm_load_si128 (reinterpret_cast<const __m128i*> (levels.maskLow));
-            maskHigh = _mm_load_si128 (reinterpret_cast<const __m128i*> (levels.maskHigh));
-            offsetLow = _mm_load_si128 (reinterpret_cast<const __m128i*> (levels.offsetLow));
-            offsetHigh = _mm_load_si128 (reinterpret_cast<const __m128i*> (levels.offsetHigh));
+            maskLow = _mm256_load_si256 (reinterpret_cast<const __m256i*> (levels.maskLow));
+            maskHigh = _mm256_load_si256 (reinterpret_cast<const __m256i*> (levels.maskHigh));
+            offsetLow = _mm256_load_si256 (reinterpret_cast<const __m256i*> (levels.offsetLow));
+            offsetHigh = _mm256_load_si256 (reinterpret_cast<const __m256i*> (levels.offsetHigh));
         };
         load();
 
@@ -139,19 +109,19 @@ namespace
             load();
         };
 
-        // The table index of each lane: the nearest integer to x times the level's length,
-        // masked into the level, plus the level's offset.
-        const auto index = [&] (__m256d x, __m256d size, __m128i mask, __m128i offset) noexcept {
+        // The table index of each lane: the nearest integer to x times the level's length
+        // (the low bits of x N + 1.5 x 2^52), masked into the level, plus the level's offset;
+        // kept in 64-bit lanes, ready for addressing.
+        const auto index = [&] (__m256d x, __m256d size, __m256i mask, __m256i offset) noexcept {
             const __m256d t = _mm256_add_pd (_mm256_mul_pd (x, size), rounding);
-            const __m128i low = _mm256_castsi256_si128 (_mm256_permutevar8x32_epi32 (_mm256_castpd_si256 (t), lowWords));
-            return _mm_add_epi32 (_mm_and_si128 (low, mask), offset);
+            return _mm256_add_epi64 (_mm256_and_si256 (_mm256_castpd_si256 (t), mask), offset);
         };
 
         // Four table reads, one per lane (plain loads: faster than a gather instruction on
         // the processors at hand).
-        const auto gather = [] (const float* base, __m128i j) noexcept {
-            alignas (16) std::int32_t k[4];
-            _mm_store_si128 (reinterpret_cast<__m128i*> (k), j);
+        const auto gather = [] (const float* base, __m256i j) noexcept {
+            alignas (32) std::int64_t k[4];
+            _mm256_store_si256 (reinterpret_cast<__m256i*> (k), j);
             return _mm_setr_ps (base[k[0]], base[k[1]], base[k[2]], base[k[3]]);
         };
 
@@ -164,14 +134,14 @@ namespace
             }
             if constexpr (R == Read::nearest)
             {
-                const __m128i j = index (x, sizeLow, maskLow, offsetLow);
+                const __m256i j = index (x, sizeLow, maskLow, offsetLow);
                 a = gather (baseA, j);
                 b = gather (baseB, j);
             }
             else
             {
-                const __m128i j0 = index (x, sizeLow, maskLow, offsetLow);
-                const __m128i j1 = index (x, sizeHigh, maskHigh, offsetHigh);
+                const __m256i j0 = index (x, sizeLow, maskLow, offsetLow);
+                const __m256i j1 = index (x, sizeHigh, maskHigh, offsetHigh);
                 const __m256d lowA = _mm256_cvtps_pd (gather (baseA, j0));
                 const __m256d highA = _mm256_cvtps_pd (gather (baseA, j1));
                 const __m256d lowB = _mm256_cvtps_pd (gather (baseB, j0));
@@ -266,7 +236,7 @@ namespace
 bool renderQuadTables (const BlockRequest* requests, const Cell* const* cells, double* phases, int numSamples) noexcept
 {
 #if defined(__x86_64__)
-    if (! quadKernelsAvailable())
+    if (! wideVectorsAvailable())
         return false;
     const int quality = qualityForRate (requests[0].qualityStep, requests[0].rate);
     if (quality == 0)

@@ -604,9 +604,5 @@ namespace playback
         touches nothing) when the four cannot share a loop; the caller then uses the pairs.
     */
     bool renderQuadTables (const BlockRequest* requests, const Cell* const* cells, double* phases, int numSamples) noexcept;
-
-    // Whether renderQuadTables can run here; the tests switch it off to check the pair loops.
-    bool quadKernelsAvailable() noexcept;
-    void allowQuadKernels (bool allowed) noexcept;
 } // namespace playback
 } // namespace vn

@@ -4,6 +4,7 @@
 #include "synth/Osc.h"
 #include "synth/Osc2.h"
 #include "synth/Osc2Unisono.h"
+#include "synth/VectorUnits.h"
 
 #include "OscillatorFixture.h"
 #include "OscillatorReference.h"
@@ -347,8 +348,8 @@ const int blockLengths[] = { 0, 1, 3, 16, 17, 512 };
 class Osc2UnisonoModel : public ::testing::TestWithParam<bool>
 {
 protected:
-    void SetUp() override { vn::playback::allowQuadKernels (GetParam()); }
-    void TearDown() override { vn::playback::allowQuadKernels (true); }
+    void SetUp() override { vn::allowWideVectors (GetParam()); }
+    void TearDown() override { vn::allowWideVectors (true); }
 };
 
 INSTANTIATE_TEST_SUITE_P (FourVoiceLoop, Osc2UnisonoModel, ::testing::Values (true, false));

@@ -3,6 +3,7 @@
 
 #include "synth/GaussianNoise.h"
 #include "synth/Mixer.h"
+#include "synth/VectorUnits.h"
 #include "synth/OscWaveMixUnisono.h"
 
 #include "OscillatorFixture.h"
@@ -325,10 +326,17 @@ TEST (Mixer, KernelsSumTheVoicesForEveryCount)
     std::mt19937 rng (5);
     std::uniform_real_distribution<float> u (-1.0f, 1.0f);
     float gL[16], gR[16];
+    // Once with the wide (AVX2) kernels where the processor has them, once with the plain ones.
+    struct WideVectors
+    {
+        ~WideVectors() { vn::allowWideVectors (true); }
+    } restore;
+    for (bool wide : { true, false })
     for (int count = 1; count <= 16; ++count)
         for (int varying = 0; varying < 2; ++varying)
             for (int n : { 1, 3, 16, 17, 512 })
             {
+                vn::allowWideVectors (wide);
                 rig.set (0.4f, 0.1f, 0.6f);
                 for (int v = 0; v < 16; ++v)
                 {
@@ -366,7 +374,7 @@ TEST (Mixer, KernelsSumTheVoicesForEveryCount)
                         l = vol.data[s] * l;
                         r = vol.data[s] * r;
                     }
-                    ASSERT_TRUE (sameBits (p.oscMix[0].channel[0][s], l)) << count << " " << varying << " " << s;
+                    ASSERT_TRUE (sameBits (p.oscMix[0].channel[0][s], l)) << wide << " " << count << " " << varying << " " << s;
                     ASSERT_TRUE (sameBits (p.oscMix[0].channel[1][s], r)) << count << " " << varying << " " << s;
                 }
             }
