@@ -24,16 +24,4 @@ double Filter::stateVariableCoefficient (float cutoff, double omegaFactor) noexc
 {
     return 2.0 * std::sin (omega (cutoff, omegaFactor));
 }
-
-double Filter::damping (float resonance) noexcept
-{
-    if (resonance > 0.99f)
-        return 0.01;
-    return resonance > 0.0f ? 1.0 - static_cast<double> (resonance) : 1.0;
-}
-
-double Filter::clampFrequency (double f, double q) noexcept
-{
-    return f >= 2.0 - q ? (2.0 - q) - 0.01 : f;
-}
 } // namespace vn

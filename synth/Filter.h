@@ -31,10 +31,15 @@ public:
     static double stateVariableCoefficient (float cutoff, double omegaFactor) noexcept;
 
     // Damping q from a normalised resonance r: 0.01 above 0.99, else 1 - r for r > 0, else 1.
-    static double damping (float resonance) noexcept;
+    static double damping (float resonance) noexcept
+    {
+        if (resonance > 0.99f)
+            return 0.01;
+        return resonance > 0.0f ? 1.0 - static_cast<double> (resonance) : 1.0;
+    }
 
     // Keeps the state-variable update stable: f >= 2 - q becomes (2 - q) - 0.01.
-    static double clampFrequency (double f, double q) noexcept;
+    static double clampFrequency (double f, double q) noexcept { return f >= 2.0 - q ? (2.0 - q) - 0.01 : f; }
 
     // Added to every state update so that a silent input never leaves denormal states.
     static constexpr double antiDenormal = static_cast<double> (1e-14f);

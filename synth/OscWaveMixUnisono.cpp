@@ -1,5 +1,11 @@
 #include "synth/OscWaveMixUnisono.h"
 
+#include "synth/VectorUnits.h"
+
+#if defined(__x86_64__)
+ #include <immintrin.h>
+#endif
+
 namespace vn
 {
 OscWaveMixUnisono::OscWaveMixUnisono (AudioNode* parentNode, const OscillatorBankRecord& record,
@@ -100,6 +106,44 @@ void OscWaveMixUnisono::render (int numSamples, int unisonCount) noexcept
         unisonPorts[i].outputPort->setConstant (0.0f);
 }
 
+namespace
+{
+#if defined(__x86_64__)
+ #pragma GCC push_options
+ #pragma GCC target("avx2")
+    // The crossfade eight samples per turn (the same operations per sample as the plain loops
+    // in OscWaveMixUnisono::crossfade, so the same results); returns the samples done.
+    int crossfadeWide (const float* a, const float* b, const float* xf, float x, float* o, int numSamples) noexcept
+    {
+        const __m256 zero = _mm256_setzero_ps();
+        const __m256 one = _mm256_set1_ps (1.0f);
+        const __m256 xc = _mm256_set1_ps (x);
+        const __m256 yc = _mm256_set1_ps (1.0f - x);
+        int s = 0;
+        for (; s + 8 <= numSamples; s += 8)
+        {
+            const __m256 av = _mm256_loadu_ps (a + s);
+            const __m256 bv = _mm256_loadu_ps (b + s);
+            if (xf != nullptr)
+            {
+                // x < 0 gives 0, otherwise x > 1 gives 1 (a NaN passes, as in the plain loop).
+                const __m256 raw = _mm256_loadu_ps (xf + s);
+                __m256 xv = _mm256_blendv_ps (raw, zero, _mm256_cmp_ps (raw, zero, _CMP_LT_OQ));
+                xv = _mm256_blendv_ps (xv, one, _mm256_cmp_ps (raw, one, _CMP_GT_OQ));
+                const __m256 yv = _mm256_sub_ps (one, xv);
+                _mm256_storeu_ps (o + s, _mm256_add_ps (_mm256_mul_ps (yv, av), _mm256_mul_ps (xv, bv)));
+            }
+            else
+            {
+                _mm256_storeu_ps (o + s, _mm256_add_ps (_mm256_mul_ps (yc, av), _mm256_mul_ps (xc, bv)));
+            }
+        }
+        return s;
+    }
+ #pragma GCC pop_options
+#endif
+} // namespace
+
 void OscWaveMixUnisono::crossfade (PortBase<1, 512>* const* a, PortBase<1, 512>* const* b, int numSamples,
                                    int unisonCount) noexcept
 {
@@ -115,10 +159,16 @@ void OscWaveMixUnisono::crossfade (PortBase<1, 512>* const* a, PortBase<1, 512>*
         {
             const float* av = pa.data;
             const float* bv = pb.data;
+            int done = 0;
+#if defined(__x86_64__)
+            if (wideVectorsAvailable())
+                done = crossfadeWide (av, bv, crossfadePort->perSample ? crossfadePort->data : nullptr,
+                                      clampUnit (crossfadePort->data[0]), o, numSamples);
+#endif
             if (crossfadePort->perSample)
             {
                 const float* xf = crossfadePort->data;
-                for (int s = 0; s < numSamples; ++s)
+                for (int s = done; s < numSamples; ++s)
                 {
                     const float x = clampUnit (xf[s]);
                     o[s] = (1.0f - x) * av[s] + x * bv[s];
@@ -128,7 +178,7 @@ void OscWaveMixUnisono::crossfade (PortBase<1, 512>* const* a, PortBase<1, 512>*
             {
                 const float x = clampUnit (crossfadePort->data[0]);
                 const float y = 1.0f - x;
-                for (int s = 0; s < numSamples; ++s)
+                for (int s = done; s < numSamples; ++s)
                     o[s] = y * av[s] + x * bv[s];
             }
         }

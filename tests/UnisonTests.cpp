@@ -161,12 +161,20 @@ TEST (OscWaveMixUnisono, BankChoiceAndTheTwoCellCrossfade)
     for (int v = count; v < 16; ++v)
         EXPECT_FALSE (p.unisonOutput[0][v].perSample);
 
-    // Both on waves: the two-cell bank, crossfaded; values outside 0 .. 1 act as 0 and 1.
+    // Both on waves: the two-cell bank, crossfaded; values outside 0 .. 1 act as 0 and 1. Once
+    // with the wide (AVX2) loops where the processor has them, once with the plain ones.
     o.setModes (1, 1);
     struct Row
     {
         float x, weightB;
     };
+    struct WideVectors
+    {
+        ~WideVectors() { vn::allowWideVectors (true); }
+    } restore;
+    for (bool wide : { true, false })
+    {
+    vn::allowWideVectors (wide);
     for (const Row& r : { Row { -1.0f, 0.0f }, Row { 0.0f, 0.0f }, Row { 0.25f, 0.25f }, Row { 1.0f, 1.0f }, Row { 2.0f, 1.0f } })
     {
         xf.setConstant (r.x);
@@ -190,6 +198,8 @@ TEST (OscWaveMixUnisono, BankChoiceAndTheTwoCellCrossfade)
             const float x = std::min (1.0f, std::max (0.0f, xf.data[s]));
             ASSERT_EQ (p.unisonOutput[0][v].data[s], (1.0f - x) * p.cellOutputA[v].data[s] + x * p.cellOutputB[v].data[s]);
         }
+    xf.setConstant (0.0f);
+    }
 }
 
 TEST (OscWaveMixUnisono, NoiseInEitherCellUsesBothCellBanksAndKeepsTheWaveBinding)
