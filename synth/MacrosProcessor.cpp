@@ -258,10 +258,7 @@ void MacrosProcessor::setTarget (int slot, int index)
         applyBothLaws (index);
     }
 
-    bool assigned = false;
-    for (int p = 0; p < numFactors; ++p)
-        assigned = assigned || targets[k][p] != -1;
-    postIntEvent (assigned ? eventids::macroTargetMarked : eventids::macroTargetUnmarked, valuePorts[k]->parameterIndex, 0);
+    postMarkEvent (k);
 }
 
 //==============================================================================
@@ -414,11 +411,44 @@ void MacrosProcessor::loadFromProgram (const char* record)
         // A stored index that is no allowed target (a damaged or foreign preset) is an empty
         // slot, here and in the editor.
         const int target = stored != -1 && isAllowedTarget (stored) ? stored : -1;
+
+        // Republishing what the slot already holds with the same base (an editor being opened):
+        // the events still go out, but the target is not moved away and back, so the host sees
+        // no passing changes.
+        const int held = targets[slot / numFactors][slot % numFactors];
+        bool same = held == target;
+        if (same && held != -1)
+        {
+            const auto base = baseValues.find (held);
+            same = base != baseValues.end() && held < Document::numParameters
+                   && base->second == finiteOrZero (readFloat (parameterCell (record, held)));
+        }
+        republishedSlot = same ? slot : -1;
         postIntEvent (eventids::macroTargetRemoved, slot, 0);
         postIntEvent (eventids::macroTargetAssigned, slot, target);
+        republishedSlot = -1;
     }
 
     loadingRecord = outerRecord;
+}
+
+void MacrosProcessor::handleAssignment (int slot, int index)
+{
+    const Guard guard (*this);
+    if (slot >= 0 && slot == republishedSlot)
+    {
+        postMarkEvent (slot / numFactors);
+        return;
+    }
+    setTarget (slot, index);
+}
+
+void MacrosProcessor::postMarkEvent (int macro)
+{
+    bool assigned = false;
+    for (int p = 0; p < numFactors; ++p)
+        assigned = assigned || targets[macro][p] != -1;
+    postIntEvent (assigned ? eventids::macroTargetMarked : eventids::macroTargetUnmarked, valuePorts[macro]->parameterIndex, 0);
 }
 
 void MacrosProcessor::handleEvent (const Event& event)
@@ -436,9 +466,9 @@ void MacrosProcessor::handleEvent (const Event& event)
         return;
     const auto& e = static_cast<const IntEvent&> (event);
     if (e.id == eventids::macroTargetAssigned)
-        setTarget (e.value, e.value2);
+        handleAssignment (e.value, e.value2);
     else if (e.id == eventids::macroTargetRemoved)
-        setTarget (e.value, -1);
+        handleAssignment (e.value, -1);
 }
 
 //==============================================================================

@@ -117,6 +117,8 @@ private:
     void applyBothLaws (int parameterIndex);
     bool isMacroParameter (int parameterIndex) const noexcept;
     bool slotInUse (int parameterIndex) const noexcept;
+    void handleAssignment (int slot, int parameterIndex);
+    void postMarkEvent (int macro);
 
     ControlPort* valuePorts[numMacros] {};
     ControlPort* factorPorts[numMacros][numFactors] {};
@@ -135,6 +137,8 @@ private:
 
     // While loadFromProgram runs (under the lock), the record its assignments take bases from.
     const char* loadingRecord = nullptr;
+    // While loadFromProgram republishes a slot unchanged, that slot (else -1).
+    int republishedSlot = -1;
 
     JUCE_DECLARE_NON_COPYABLE (MacrosProcessor)
 };

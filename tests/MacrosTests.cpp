@@ -565,9 +565,13 @@ TEST_F (MacroRoundTrip, ProgramReloadAndEditorOpen)
     recorder.listen (vn::intEventType, vn::eventids::macroTargetAssigned);
     const bool modified = host->documentModified.load();
     {
+        listener.take();
         std::unique_ptr<juce::AudioProcessorEditor> editor (host->createEditor());
         ASSERT_NE (editor, nullptr);
         EXPECT_EQ (log.take().size(), 32u) << "the editor is told every slot";
+        for (const auto& [index, value] : listener.take())
+            EXPECT_TRUE (index != cutoff && index != detune && index != pan)
+                << "opening the editor moved " << index << " to " << value;
         expectState ("with the editor open");
     }
     EXPECT_EQ (host->documentModified.load(), modified);
