@@ -109,6 +109,7 @@ TEST_F (SynthProcessor, StartUpRegistersTheWholeListAndAppliesProgramZero)
     EXPECT_EQ (presets->getCurrentPresetHash(), vn::DefaultPreset::hash);
     EXPECT_FALSE (presets->getSyncThread().isThreadRunning());
     EXPECT_FALSE (presets->getWebAccess().isThreadRunning());
+    EXPECT_FALSE (p.dispatcher->isTimerRunning());
     EXPECT_FALSE (p.documentModified.load());
 }
 
@@ -303,6 +304,31 @@ TEST_F (SynthProcessor, WaveChoicesSetTheCellModes)
             EXPECT_EQ (p.getWaveChoice (c.cell), ch.choice) << c.name << " " << ch.choice;
             EXPECT_EQ (c.mode->read(), ch.mode) << c.name << " " << ch.choice;
         }
+}
+
+// A wave choice binds the cell in all 64 voices; each voice takes it up at its next block.
+TEST_F (SynthProcessor, WaveChoicesBindTheCellInEveryVoice)
+{
+    auto& p = *processor;
+    auto& s = *p.ports;
+    p.setParameter (indexOf ("OSC 1 Wave 1"), stepValue (3, 12));
+    p.setParameter (indexOf ("OSC 2 Wave 2"), stepValue (7, 12));
+    p.setParameter (indexOf ("LFO 2 Wave"), stepValue (9, 12));
+    for (int i = 0; i < vn::AudioProcessorPolyraAndPolyraLite::numVoices; ++i)
+    {
+        auto* voice = p.getVoice (i);
+        ASSERT_NE (voice, nullptr);
+        voice->renderBlock (16);
+        for (int u = 0; u < 16; ++u)
+        {
+            ASSERT_EQ (voice->oscillators[0]->cellBanks[0]->oscillators[u]->drawnWavePort.load(), &s.waveSlots[2].drawnWave) << i;
+            ASSERT_EQ (voice->oscillators[0]->twoCellBank->oscillators[u]->drawnWavePort.load(), &s.waveSlots[2].drawnWave) << i;
+            ASSERT_EQ (voice->oscillators[1]->cellBanks[1]->oscillators[u]->drawnWavePort.load(), &s.waveSlots[6].drawnWave) << i;
+            ASSERT_EQ (voice->oscillators[1]->twoCellBank->oscillators[u]->drawnWavePortB.load(), &s.waveSlots[6].drawnWave) << i;
+        }
+        ASSERT_EQ (voice->lfos[1]->drawnWavePort.load(), &s.waveSlots[8].drawnWave) << i;
+        ASSERT_EQ (voice->lfos[1]->phaseTablePort.load(), &s.waveSlots[8].phaseTables) << i;
+    }
 }
 
 // LFO 3 and LFO 4 take their wave at once; a choice without a wave keeps the last binding.
