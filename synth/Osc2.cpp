@@ -161,7 +161,7 @@ void Osc2::renderPair (Osc2& a, Osc2& b, int numSamples) noexcept
     }
 }
 
-void Osc2::renderQuad (Osc2* const* voices, int numSamples) noexcept
+bool Osc2::renderQuad (Osc2* const* voices, int numSamples, const playback::CellMix* mix) noexcept
 {
     bool cycling = wideVectorsAvailable();
     for (int v = 0; v < 4; ++v)
@@ -173,7 +173,7 @@ void Osc2::renderQuad (Osc2* const* voices, int numSamples) noexcept
     {
         renderPair (*voices[0], *voices[1], numSamples);
         renderPair (*voices[2], *voices[3], numSamples);
-        return;
+        return false;
     }
     playback::BlockRequest requests[4];
     playback::Cell cells[4][2];
@@ -187,7 +187,9 @@ void Osc2::renderQuad (Osc2* const* voices, int numSamples) noexcept
     }
     const playback::Cell* const cellPointers[4] = { cells[0], cells[1], cells[2], cells[3] };
     double phases[4] = { voices[0]->phase, voices[1]->phase, voices[2]->phase, voices[3]->phase };
-    if (playback::renderQuadTables (requests, cellPointers, phases, numSamples))
+    bool mixed = false;
+    if (mix != nullptr ? (mixed = playback::renderQuadTablesMixed (requests, cellPointers, phases, numSamples, *mix))
+                       : playback::renderQuadTables (requests, cellPointers, phases, numSamples))
     {
         for (int v = 0; v < 4; ++v)
             voices[v]->phase = phases[v];
@@ -215,6 +217,7 @@ void Osc2::renderQuad (Osc2* const* voices, int numSamples) noexcept
         voices[v]->writePosition += numSamples;
         voices[v]->writePositionB += numSamples;
     }
+    return mixed;
 }
 
 void Osc2::renderActive (int numSamples) noexcept

@@ -40,8 +40,10 @@ public:
     static void renderPair (Osc2& a, Osc2& b, int numSamples) noexcept;
 
     // render() of four voices, with their cycling kernels sharing one four-lane loop where
-    // they can (else as two renderPair calls; the same result either way).
-    static void renderQuad (Osc2* const* voices, int numSamples) noexcept;
+    // they can (else as two renderPair calls; the same result either way). With a mix, the
+    // four-lane loop writes the voices' A/B crossfade into mix->output instead of the cell
+    // outputs; returns whether it did (false: the cell outputs hold the block as usual).
+    static bool renderQuad (Osc2* const* voices, int numSamples, const playback::CellMix* mix = nullptr) noexcept;
 
     std::atomic<PortBase<1, 32768>*> drawnWavePortB;
     std::atomic<PortBase<1, 16380>*> pyramidPortB;

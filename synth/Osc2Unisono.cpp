@@ -41,14 +41,27 @@ void Osc2Unisono::noteOn (int note, int velocity, int unisonCount) noexcept
 
 void Osc2Unisono::render (int numSamples, int unisonCount) noexcept
 {
+    renderVoices (numSamples, unisonCount, nullptr, 0.0f, nullptr);
+}
+
+std::uint32_t Osc2Unisono::renderMixed (int numSamples, int unisonCount, const float* crossfade, float constant,
+                                        PortBase<1, 512>* const* outputs) noexcept
+{
+    return renderVoices (numSamples, unisonCount, crossfade, constant, outputs);
+}
+
+std::uint32_t Osc2Unisono::renderVoices (int numSamples, int unisonCount, const float* crossfade, float constant,
+                                         PortBase<1, 512>* const* outputs) noexcept
+{
     const int n = unisonCount < 0 ? 0 : (unisonCount > numVoices ? numVoices : unisonCount);
     if (n == 1)
     {
         oscillators[0]->render (numSamples);
-        return;
+        return 0;
     }
     if (n < 2)
-        return;
+        return 0;
+    std::uint32_t mixed = 0;
     const float detune = detunePort->read();
     const float spread = unisonDetunePort->read();
     const float step = 2.0f * spread / static_cast<float> (n - 1);
@@ -64,7 +77,24 @@ void Osc2Unisono::render (int numSamples, int unisonCount) noexcept
             o->setDetune (d);
             d = d + step;
         }
-        Osc2::renderQuad (four, numSamples);
+        if (outputs != nullptr)
+        {
+            playback::CellMix mix;
+            mix.crossfade = crossfade;
+            mix.constant = constant;
+            for (int k = 0; k < 4; ++k)
+                mix.output[k] = outputs[i + k]->data;
+            if (Osc2::renderQuad (four, numSamples, &mix))
+            {
+                mixed |= 15u << i;
+                for (int k = 0; k < 4; ++k)
+                    outputs[i + k]->perSample = true;
+            }
+        }
+        else
+        {
+            Osc2::renderQuad (four, numSamples);
+        }
         for (Osc2* o : four)
             o->clearDetune();
     }
@@ -86,5 +116,6 @@ void Osc2Unisono::render (int numSamples, int unisonCount) noexcept
         oscillators[i]->render (numSamples);
         oscillators[i]->clearDetune();
     }
+    return mixed;
 }
 } // namespace vn

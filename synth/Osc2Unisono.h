@@ -3,6 +3,7 @@
 #include "synth/Osc2.h"
 #include "synth/UnisonRandom.h"
 
+#include <cstdint>
 #include <memory>
 
 namespace vn
@@ -43,12 +44,24 @@ public:
     // One block of the first unisonCount voices; the others' outputs are left as they are.
     void render (int numSamples, int unisonCount) noexcept;
 
+    /*  The same block, with the A/B crossfade of the voices taken straight from the four-voice
+        loop where it runs: voice i's crossfade goes into outputs[i] (marked per-sample) instead
+        of its cell outputs. crossfade is the per-sample crossfade block or null for the clamped
+        constant. Returns the voices so mixed as bits (bit i: voice i); the cell outputs of the
+        other voices hold their block as after render.
+    */
+    std::uint32_t renderMixed (int numSamples, int unisonCount, const float* crossfade, float constant,
+                               PortBase<1, 512>* const* outputs) noexcept;
+
     PortBase<1, 1>* detunePort;
     PortBase<1, 1>* unisonDetunePort;
     UnisonTriple unisonPorts[numVoices];
     std::unique_ptr<Osc2> oscillators[numVoices];
 
 private:
+    std::uint32_t renderVoices (int numSamples, int unisonCount, const float* crossfade, float constant,
+                                PortBase<1, 512>* const* outputs) noexcept;
+
     UnisonRandom& random;
 };
 } // namespace vn

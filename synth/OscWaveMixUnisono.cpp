@@ -80,6 +80,7 @@ void OscWaveMixUnisono::render (int numSamples, int unisonCount) noexcept
     {
         PortBase<1, 512>* cellA[numVoices];
         PortBase<1, 512>* cellB[numVoices];
+        std::uint32_t skip = 0;
         if (a == 2 || b == 2)
         {
             cellBanks[0]->render (numSamples, n);
@@ -92,14 +93,20 @@ void OscWaveMixUnisono::render (int numSamples, int unisonCount) noexcept
         }
         else
         {
-            twoCellBank->render (numSamples, n);
+            // Voices whose crossfade the four-voice loop wrote need none here.
+            PortBase<1, 512>* outputs[numVoices];
+            for (int i = 0; i < numVoices; ++i)
+                outputs[i] = unisonPorts[i].outputPort;
+            const float x = crossfadePort->data[0];
+            skip = twoCellBank->renderMixed (numSamples, n, crossfadePort->perSample ? crossfadePort->data : nullptr,
+                                             x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x), outputs);
             for (int i = 0; i < n; ++i)
             {
                 cellA[i] = twoCellBank->unisonPorts[i].outputPortA;
                 cellB[i] = twoCellBank->unisonPorts[i].outputPortB;
             }
         }
-        crossfade (cellA, cellB, numSamples, n);
+        crossfade (cellA, cellB, numSamples, n, skip);
     }
 
     for (int i = n; i < numVoices; ++i)
@@ -145,11 +152,13 @@ namespace
 } // namespace
 
 void OscWaveMixUnisono::crossfade (PortBase<1, 512>* const* a, PortBase<1, 512>* const* b, int numSamples,
-                                   int unisonCount) noexcept
+                                   int unisonCount, std::uint32_t skip) noexcept
 {
     const auto clampUnit = [] (float x) noexcept { return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x); };
     for (int v = 0; v < unisonCount; ++v)
     {
+        if ((skip >> v) & 1u)
+            continue;
         PortBase<1, 512>& out = *unisonPorts[v].outputPort;
         const PortBase<1, 512>& pa = *a[v];
         const PortBase<1, 512>& pb = *b[v];

@@ -65,6 +65,8 @@ public:
     std::unique_ptr<Osc2Unisono> twoCellBank;
 
 private:
-    void crossfade (PortBase<1, 512>* const* a, PortBase<1, 512>* const* b, int numSamples, int unisonCount) noexcept;
+    // Voices whose bit is set in skip already hold their crossfade.
+    void crossfade (PortBase<1, 512>* const* a, PortBase<1, 512>* const* b, int numSamples, int unisonCount,
+                    std::uint32_t skip = 0) noexcept;
 };
 } // namespace vn

@@ -56,9 +56,10 @@ namespace
     // operations in the same order (IEEE lane-wise arithmetic, no contraction), so each voice's
     // samples and phase are the ones renderTables<2, false> gives it. Four samples per turn,
     // transposed so that every voice's output is stored four samples at a time.
-    template <bool RateMod, bool PhaseMod, Read R>
+    template <bool RateMod, bool PhaseMod, Read R, bool Mixed>
     void runQuadLoop (const BlockPlan* plans, const float* baseA, const float* baseB, float* const* outA,
-                      float* const* outB, const float* const* pm, double* phases, int numSamples) noexcept
+                      float* const* outB, const float* const* pm, double* phases, int numSamples,
+                      const CellMix* mix) noexcept
     {
         static_assert (R != Read::truncated, "the truncated read stays on the pair loop");
         __m256d phase = _mm256_loadu_pd (phases);
@@ -155,7 +156,57 @@ namespace
                 phase = _mm256_add_pd (phase, f);
         };
 
+        // The crossfade of sample i of the four voices, as the unison bank computes it.
+        const float* const xf = Mixed ? mix->crossfade : nullptr;
+        const __m128 constantX = _mm_set1_ps (Mixed ? mix->constant : 0.0f);
+        const __m128 constantY = _mm_set1_ps (Mixed ? 1.0f - mix->constant : 0.0f);
+        const auto crossfade = [&] (int i, __m128 a, __m128 b) noexcept {
+            if (xf == nullptr)
+                return _mm_add_ps (_mm_mul_ps (constantY, a), _mm_mul_ps (constantX, b));
+            const float raw = xf[i];
+            const float x = raw < 0.0f ? 0.0f : (raw > 1.0f ? 1.0f : raw);
+            return _mm_add_ps (_mm_mul_ps (_mm_set1_ps (1.0f - x), a), _mm_mul_ps (_mm_set1_ps (x), b));
+        };
+
         int i = 0;
+        if constexpr (Mixed)
+        {
+            float* const* const out = mix->output;
+            for (; i + 4 <= numSamples; i += 4)
+            {
+                if constexpr (R == Read::tracking)
+                    if ((i & (reevaluationInterval - 1)) == 0)
+                        reevaluate (i);
+                __m128 a0, a1, a2, a3, b0, b1, b2, b3;
+                sample (i, a0, b0);
+                sample (i + 1, a1, b1);
+                sample (i + 2, a2, b2);
+                sample (i + 3, a3, b3);
+                a0 = crossfade (i, a0, b0);
+                a1 = crossfade (i + 1, a1, b1);
+                a2 = crossfade (i + 2, a2, b2);
+                a3 = crossfade (i + 3, a3, b3);
+                _MM_TRANSPOSE4_PS (a0, a1, a2, a3);
+                _mm_storeu_ps (out[0] + i, a0);
+                _mm_storeu_ps (out[1] + i, a1);
+                _mm_storeu_ps (out[2] + i, a2);
+                _mm_storeu_ps (out[3] + i, a3);
+            }
+            for (; i < numSamples; ++i)
+            {
+                if constexpr (R == Read::tracking)
+                    if ((i & (reevaluationInterval - 1)) == 0)
+                        reevaluate (i);
+                __m128 a, b;
+                sample (i, a, b);
+                alignas (16) float v[4];
+                _mm_store_ps (v, crossfade (i, a, b));
+                for (int k = 0; k < 4; ++k)
+                    out[k][i] = v[k];
+            }
+            _mm256_storeu_pd (phases, phase);
+            return;
+        }
         for (; i + 4 <= numSamples; i += 4)
         {
             if constexpr (R == Read::tracking)
@@ -196,83 +247,103 @@ namespace
         _mm256_storeu_pd (phases, phase);
     }
 
-    template <bool RateMod, bool PhaseMod>
+    template <bool RateMod, bool PhaseMod, bool Mixed>
     void runQuadRead (const BlockPlan* plans, const float* baseA, const float* baseB, float* const* outA,
-                      float* const* outB, const float* const* pm, double* phases, int numSamples) noexcept
+                      float* const* outB, const float* const* pm, double* phases, int numSamples, const CellMix* mix) noexcept
     {
         switch (plans[0].read)
         {
             case Read::nearest:
-                runQuadLoop<RateMod, PhaseMod, Read::nearest> (plans, baseA, baseB, outA, outB, pm, phases, numSamples);
+                runQuadLoop<RateMod, PhaseMod, Read::nearest, Mixed> (plans, baseA, baseB, outA, outB, pm, phases, numSamples, mix);
                 break;
             case Read::crossfade:
-                runQuadLoop<RateMod, PhaseMod, Read::crossfade> (plans, baseA, baseB, outA, outB, pm, phases, numSamples);
+                runQuadLoop<RateMod, PhaseMod, Read::crossfade, Mixed> (plans, baseA, baseB, outA, outB, pm, phases, numSamples, mix);
                 break;
             case Read::tracking:
                 if constexpr (RateMod)
-                    runQuadLoop<RateMod, PhaseMod, Read::tracking> (plans, baseA, baseB, outA, outB, pm, phases, numSamples);
+                    runQuadLoop<RateMod, PhaseMod, Read::tracking, Mixed> (plans, baseA, baseB, outA, outB, pm, phases, numSamples, mix);
                 break;
             case Read::truncated: break;
         }
     }
 
+    template <bool Mixed>
     void runQuad (const BlockPlan* plans, const float* baseA, const float* baseB, float* const* outA,
-                  float* const* outB, const float* const* pm, double* phases, int numSamples) noexcept
+                  float* const* outB, const float* const* pm, double* phases, int numSamples, const CellMix* mix) noexcept
     {
         const bool rm = plans[0].rateModulation != nullptr;
         const bool withPm = plans[0].phaseModulation != nullptr;
         if (rm)
-            withPm ? runQuadRead<true, true> (plans, baseA, baseB, outA, outB, pm, phases, numSamples)
-                   : runQuadRead<true, false> (plans, baseA, baseB, outA, outB, pm, phases, numSamples);
+            withPm ? runQuadRead<true, true, Mixed> (plans, baseA, baseB, outA, outB, pm, phases, numSamples, mix)
+                   : runQuadRead<true, false, Mixed> (plans, baseA, baseB, outA, outB, pm, phases, numSamples, mix);
         else
-            withPm ? runQuadRead<false, true> (plans, baseA, baseB, outA, outB, pm, phases, numSamples)
-                   : runQuadRead<false, false> (plans, baseA, baseB, outA, outB, pm, phases, numSamples);
+            withPm ? runQuadRead<false, true, Mixed> (plans, baseA, baseB, outA, outB, pm, phases, numSamples, mix)
+                   : runQuadRead<false, false, Mixed> (plans, baseA, baseB, outA, outB, pm, phases, numSamples, mix);
     }
 } // namespace
 
  #pragma GCC pop_options
 #endif
 
+namespace
+{
+    bool renderQuad (const BlockRequest* requests, const Cell* const* cells, double* phases, int numSamples,
+                     const CellMix* mix) noexcept
+    {
+#if defined(__x86_64__)
+        if (! wideVectorsAvailable())
+            return false;
+        const int quality = qualityForRate (requests[0].qualityStep, requests[0].rate);
+        if (quality == 0)
+            return false;
+        for (int v = 0; v < 4; ++v)
+        {
+            const BlockRequest& r = requests[v];
+            if (! std::isfinite (r.rate) || qualityForRate (r.qualityStep, r.rate) != quality)
+                return false;
+            if (r.rateModulation != requests[0].rateModulation
+                || (r.phaseModulation == nullptr) != (requests[0].phaseModulation == nullptr))
+                return false;
+            // One table per cell for all four lanes (the unison voices of a bank share their waves).
+            if (cells[v][0].phaseTable != cells[0][0].phaseTable || cells[v][1].phaseTable != cells[0][1].phaseTable)
+                return false;
+        }
+        BlockPlan plans[4];
+        float* outA[4];
+        float* outB[4];
+        const float* pm[4];
+        for (int v = 0; v < 4; ++v)
+        {
+            plans[v] = planBlock (requests[v], phases[v], numSamples);
+            outA[v] = cells[v][0].output;
+            outB[v] = cells[v][1].output;
+            pm[v] = plans[v].phaseModulation;
+        }
+        if (mix != nullptr)
+            runQuad<true> (plans, cells[0][0].phaseTable, cells[0][1].phaseTable, outA, outB, pm, phases, numSamples, mix);
+        else
+            runQuad<false> (plans, cells[0][0].phaseTable, cells[0][1].phaseTable, outA, outB, pm, phases, numSamples, nullptr);
+        return true;
+#else
+        (void) requests;
+        (void) cells;
+        (void) phases;
+        (void) numSamples;
+        (void) mix;
+        return false;
+#endif
+    }
+} // namespace
+
 bool renderQuadTables (const BlockRequest* requests, const Cell* const* cells, double* phases, int numSamples) noexcept
 {
-#if defined(__x86_64__)
-    if (! wideVectorsAvailable())
-        return false;
-    const int quality = qualityForRate (requests[0].qualityStep, requests[0].rate);
-    if (quality == 0)
-        return false;
-    for (int v = 0; v < 4; ++v)
-    {
-        const BlockRequest& r = requests[v];
-        if (! std::isfinite (r.rate) || qualityForRate (r.qualityStep, r.rate) != quality)
-            return false;
-        if (r.rateModulation != requests[0].rateModulation
-            || (r.phaseModulation == nullptr) != (requests[0].phaseModulation == nullptr))
-            return false;
-        // One table per cell for all four lanes (the unison voices of a bank share their waves).
-        if (cells[v][0].phaseTable != cells[0][0].phaseTable || cells[v][1].phaseTable != cells[0][1].phaseTable)
-            return false;
-    }
-    BlockPlan plans[4];
-    float* outA[4];
-    float* outB[4];
-    const float* pm[4];
-    for (int v = 0; v < 4; ++v)
-    {
-        plans[v] = planBlock (requests[v], phases[v], numSamples);
-        outA[v] = cells[v][0].output;
-        outB[v] = cells[v][1].output;
-        pm[v] = plans[v].phaseModulation;
-    }
-    runQuad (plans, cells[0][0].phaseTable, cells[0][1].phaseTable, outA, outB, pm, phases, numSamples);
-    return true;
-#else
-    (void) requests;
-    (void) cells;
-    (void) phases;
-    (void) numSamples;
-    return false;
-#endif
+    return renderQuad (requests, cells, phases, numSamples, nullptr);
+}
+
+bool renderQuadTablesMixed (const BlockRequest* requests, const Cell* const* cells, double* phases, int numSamples,
+                            const CellMix& mix) noexcept
+{
+    return renderQuad (requests, cells, phases, numSamples, &mix);
 }
 } // namespace playback
 } // namespace vn

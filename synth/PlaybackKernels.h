@@ -604,5 +604,19 @@ namespace playback
         touches nothing) when the four cannot share a loop; the caller then uses the pairs.
     */
     bool renderQuadTables (const BlockRequest* requests, const Cell* const* cells, double* phases, int numSamples) noexcept;
+
+    // The A/B crossfade of a unison voice, taken straight from the two cells' values: out[s] =
+    // (1 - x) A[s] + x B[s] with x = clamp(crossfade[s], 0, 1), or with the clamped constant
+    // when crossfade is null; the cell outputs are then not written.
+    struct CellMix
+    {
+        const float* crossfade = nullptr;
+        float constant = 0.0f;
+        float* output[4] {};
+    };
+
+    // renderQuadTables with the four voices' cells crossfaded into mix.output.
+    bool renderQuadTablesMixed (const BlockRequest* requests, const Cell* const* cells, double* phases, int numSamples,
+                                const CellMix& mix) noexcept;
 } // namespace playback
 } // namespace vn

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 #include <vector>
 
 namespace
@@ -200,6 +201,84 @@ TEST (OscWaveMixUnisono, BankChoiceAndTheTwoCellCrossfade)
         }
     xf.setConstant (0.0f);
     }
+}
+
+// With both cells on waves the four-voice loop writes the crossfade itself; every unison
+// output must be what the plain path (pair loops, then the crossfade node) gives, bit for bit,
+// over blocks that carry the phases on, with constant and per-sample crossfades (also outside
+// 0 .. 1), rate and phase modulation and every 32-phase quality.
+TEST (OscWaveMixUnisono, TheFourVoiceCrossfadeMatchesThePlainPath)
+{
+    struct WideVectors
+    {
+        ~WideVectors() { vn::allowWideVectors (true); }
+    } restore;
+    std::mt19937 rng (9);
+    std::uniform_real_distribution<float> u (0.0f, 1.0f);
+    for (int quality : { 1, 3, 4 })
+        for (int count : { 7, 16 })
+        {
+            // The same blocks through two fresh oscillators with the same seed.
+            std::vector<float> expected[3][16];
+            const unsigned blockSeed = rng();
+            for (int pass = 0; pass < 2; ++pass)
+            {
+                vn::allowWideVectors (pass == 0);
+                Engine e;
+                Oscillator o (e);
+                auto& p = e.p;
+                o.setModes (1, 1);
+                p.quality.setStepIndex (quality);
+                p.unisonDetune.write (0.4f);
+                o.osc->noteOn (50, 100, count);
+                std::mt19937 blockRng (blockSeed);
+                std::uniform_real_distribution<float> b (0.0f, 1.0f);
+                const int lengths[] = { 512, 17, 3 };
+                for (int block = 0; block < 3; ++block)
+                {
+                    const int n = lengths[block];
+                    auto& xf = p.oscCrossfade[0].voiceSignal;
+                    if (block == 1)
+                        xf.setConstant (0.3f);
+                    else
+                    {
+                        xf.perSample = true;
+                        for (int s = 0; s < n; ++s)
+                            xf.data[s] = 1.4f * b (blockRng) - 0.2f;
+                    }
+                    auto& pitch = p.oscPitch[0].voiceSignal;
+                    pitch.perSample = true;
+                    for (int s = 0; s < 512; ++s)
+                        pitch.data[s] = 0.5f + b (blockRng);
+                    for (int v = 0; v < 16; ++v)
+                    {
+                        auto& pm = p.oscPhase[0].unisonSignals[v];
+                        if (block == 0)
+                            pm.setConstant (0.0f);
+                        else
+                        {
+                            pm.perSample = true;
+                            for (int s = 0; s < 512; ++s)
+                                pm.data[s] = b (blockRng) - 0.5f;
+                        }
+                    }
+                    o.osc->render (n, count);
+                    for (int v = 0; v < count; ++v)
+                    {
+                        ASSERT_TRUE (p.unisonOutput[0][v].perSample);
+                        std::vector<float> got (p.unisonOutput[0][v].data, p.unisonOutput[0][v].data + n);
+                        if (pass == 0)
+                        {
+                            expected[block][v] = got;
+                            continue;
+                        }
+                        for (int s = 0; s < n; ++s)
+                            ASSERT_TRUE (sameBits (got[(size_t) s], expected[block][v][(size_t) s]))
+                                << "q " << quality << " count " << count << " block " << block << " voice " << v << " sample " << s;
+                    }
+                }
+            }
+        }
 }
 
 TEST (OscWaveMixUnisono, NoiseInEitherCellUsesBothCellBanksAndKeepsTheWaveBinding)
