@@ -180,9 +180,14 @@ float MacrosProcessor::contributionSum (int index, bool fromControllers) const n
 
 void MacrosProcessor::applyMacros (int index, bool fromControllers)
 {
+    const Guard guard (*this);
+    applyLocked (index, fromControllers);
+}
+
+void MacrosProcessor::applyLocked (int index, bool fromControllers)
+{
     if (index == -1 || ! isAllowedTarget (index))
         return;
-    const Guard guard (*this);
 
     const float sum = contributionSum (index, fromControllers);
     auto* port = processor->getPort (index);
@@ -209,8 +214,8 @@ void MacrosProcessor::applyMacros (int index, bool fromControllers)
 
 void MacrosProcessor::applyBothLaws (int index)
 {
-    applyMacros (index, false);
-    applyMacros (index, true);
+    applyLocked (index, false);
+    applyLocked (index, true);
 }
 
 void MacrosProcessor::setTarget (int slot, int index)
@@ -338,14 +343,14 @@ void MacrosProcessor::applyPendingControllers()
         modWheel = pendingWheel.load (std::memory_order_relaxed);
         for (int l = 0; l < numFactors; ++l)
             if (targets[0][l] != -1)
-                applyMacros (targets[0][l], true);
+                applyLocked (targets[0][l], true);
     }
     if (pressurePending.exchange (false, std::memory_order_acquire))
     {
         channelPressure = pendingPressure.load (std::memory_order_relaxed);
         for (int l = 0; l < numFactors; ++l)
             if (targets[1][l] != -1)
-                applyMacros (targets[1][l], true);
+                applyLocked (targets[1][l], true);
     }
 }
 

@@ -113,6 +113,7 @@ private:
     const juce::CriticalSection& lock() const;
     bool controllersPending() const noexcept;
     void applyPendingControllers();
+    void applyLocked (int parameterIndex, bool fromControllers);
     float contributionSum (int parameterIndex, bool fromControllers) const noexcept;
     void applyBothLaws (int parameterIndex);
     bool isMacroParameter (int parameterIndex) const noexcept;

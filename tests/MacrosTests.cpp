@@ -5,6 +5,7 @@
 #include "core/EventIds.h"
 #include "core/HostParameterList.h"
 #include "core/ProcessorParameters.h"
+#include "support/AllocationCounterHooks.h"
 #include "support/ProcessorFixtures.h"
 
 #include <gtest/gtest.h>
@@ -345,6 +346,38 @@ TEST_F (Macros, ModulationWheelAndPressureMoveOffsetsOnly)
     EXPECT_EQ (port (cutoff).read(), 0.4f);
     EXPECT_EQ (port (detune).readOffset(), 0.0f);
     EXPECT_EQ (port (detune).read(), 0.5f);
+}
+
+TEST_F (Macros, ControllerCallsAllocateNothingAndTakeNoLock)
+{
+    const int spread[] = { cutoff, detune, volume, pan, indexOf ("Resonance 1"), indexOf ("OSC 3 Pitch"),
+                           indexOf ("Cutoff 2"), indexOf ("OSC 1 Pan") };
+    for (int l = 0; l < 8; ++l)
+    {
+        assign (slotOf (0, l), spread[l]);
+        assign (slotOf (1, l), spread[7 - l]);
+    }
+    namespace counting = vn::test::allocations;
+    for (bool insideHostBlock : { false, true })
+    {
+        SCOPED_TRACE (insideHostBlock ? "inside the host's block" : "bare");
+        std::unique_ptr<juce::ScopedLock> block;
+        if (insideHostBlock)
+            block = std::make_unique<juce::ScopedLock> (host->getCallbackLock());
+        counting::reset();
+        {
+            counting::CountingScope scope;
+            for (int i = 0; i < 128; ++i)
+            {
+                macros().setModWheel (static_cast<float> (i) / 127.0f, i);
+                macros().setChannelPressure (static_cast<float> (127 - i) / 127.0f, i);
+            }
+        }
+        const auto c = counting::counts();
+        EXPECT_EQ (c.allocations, 0) << counting::whereAllocated();
+        EXPECT_EQ (c.locks, 0);
+    }
+    EXPECT_EQ (port (cutoff).readOffset(), 1.0f + 0.0f);
 }
 
 TEST_F (Macros, WheelOnATargetOfMacros1And2UsesTheStoredPressure)

@@ -1,5 +1,7 @@
 #include "synth/MidiCc.h"
 
+#include "support/AllocationCounterHooks.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -154,6 +156,25 @@ TEST_F (PitchBendSignal, HeldValueCarriesAcrossBlocks)
         EXPECT_FALSE (out().perSample);
         EXPECT_EQ (out().data[0], 0.25f);
     }
+}
+
+TEST_F (PitchBendSignal, RenderingAllocatesNothing)
+{
+    namespace counting = vn::test::allocations;
+    counting::reset();
+    {
+        counting::CountingScope scope;
+        for (int block = 0; block < 64; ++block)
+        {
+            for (int i = 0; i < 40; ++i)
+                cc.addEvent (static_cast<float> (i) / 40.0f, (i * 37 + block) % 900);
+            cc.process (300);
+            cc.process (212);
+        }
+    }
+    const auto c = counting::counts();
+    EXPECT_EQ (c.allocations, 0) << counting::whereAllocated();
+    EXPECT_EQ (c.locks, 0);
 }
 
 TEST_F (PitchBendSignal, FloodOfMessagesKeepsTheLastValueWithinCapacity)
