@@ -325,14 +325,37 @@ namespace
         }
     }
 
+    inline float phaseEntry (double a, double b, double c, double d, int32_t i) noexcept
+    {
+        const double t = (double) i * 0.03125;
+        return (float) (((a * t + b) * t + c) * t + d);
+    }
+
+    // The entries go out with non-temporal 16-byte stores: a preset load writes 40 MB of tables,
+    // which would otherwise evict everything else from the cache and read every line before
+    // writing it. SH is the first entry on a 16-byte boundary (rows are 128 bytes, so it is the
+    // same in every row); each store covers entries SH + 4q .. SH + 4q + 3 of a row, and one store
+    // per row joins the last 4 - SH entries of the previous row with the first SH of this one.
+    template <int SH>
     __attribute__ ((target ("avx"))) void buildPhaseTablesAvx (const float* pyramid, float* phaseTables) noexcept
     {
+        constexpr int pureStores = SH == 0 ? 8 : 7;
+        constexpr int fromThisRow = SH == 1 ? 0x8 : (SH == 2 ? 0xC : 0xE);  // lanes 4 - SH .. 3
         __m256d t[8];
         for (int q = 0; q < 8; ++q)
-            t[q] = _mm256_set_pd ((4 * q + 3) * 0.03125, (4 * q + 2) * 0.03125, (4 * q + 1) * 0.03125, (4 * q) * 0.03125);
+        {
+            const int i0 = SH + 4 * q;
+            t[q] = _mm256_set_pd ((i0 + 3) * 0.03125, (i0 + 2) * 0.03125, (i0 + 1) * 0.03125, i0 * 0.03125);
+        }
+        double joined[4];
+        for (int l = 0; l < 4; ++l)
+            joined[l] = (l < 4 - SH ? SH + 28 + l : l - 4 + SH) * 0.03125;
+        const __m256d tJoined = _mm256_loadu_pd (joined);
 
         RowCoefficients rc;
         float e[runRows + 4];
+        __m256d pa = _mm256_setzero_pd(), pb = pa, pc = pa, pd = pa;
+        bool first = true;
         for (int32_t g = 0; g < numLevels; ++g)
         {
             const int32_t n = levelSize (g);
@@ -351,17 +374,49 @@ namespace
                     const __m256d c = _mm256_broadcast_sd (rc.c + r);
                     const __m256d d = _mm256_broadcast_sd (rc.d + r);
                     float* row = out + phasesPerSample * (k0 + r);
+                    if (SH != 0)
+                    {
+                        if (first)
+                        {
+                            for (int32_t i = 0; i < SH; ++i)
+                                row[i] = phaseEntry (rc.a[r], rc.b[r], rc.c[r], rc.d[r], i);
+                            first = false;
+                        }
+                        else
+                        {
+                            const __m256d ja = _mm256_blend_pd (pa, a, fromThisRow);
+                            const __m256d jb = _mm256_blend_pd (pb, b, fromThisRow);
+                            const __m256d jc = _mm256_blend_pd (pc, c, fromThisRow);
+                            const __m256d jd = _mm256_blend_pd (pd, d, fromThisRow);
+                            __m256d v = _mm256_add_pd (_mm256_mul_pd (ja, tJoined), jb);
+                            v = _mm256_add_pd (_mm256_mul_pd (v, tJoined), jc);
+                            v = _mm256_add_pd (_mm256_mul_pd (v, tJoined), jd);
+                            _mm_stream_ps (row - 4 + SH, _mm256_cvtpd_ps (v));
+                        }
+                        pa = a;
+                        pb = b;
+                        pc = c;
+                        pd = d;
+                    }
 #pragma GCC unroll 8
-                    for (int q = 0; q < 8; ++q)
+                    for (int q = 0; q < pureStores; ++q)
                     {
                         __m256d v = _mm256_add_pd (_mm256_mul_pd (a, t[q]), b);
                         v = _mm256_add_pd (_mm256_mul_pd (v, t[q]), c);
                         v = _mm256_add_pd (_mm256_mul_pd (v, t[q]), d);
-                        _mm_storeu_ps (row + 4 * q, _mm256_cvtpd_ps (v));
+                        _mm_stream_ps (row + SH + 4 * q, _mm256_cvtpd_ps (v));
                     }
                 }
             }
         }
+        if (SH != 0)
+        {
+            // The end of the last row (level 11 is one run of four rows).
+            float* row = phaseTables + phaseTableSize - phasesPerSample;
+            for (int32_t i = SH + 28; i < phasesPerSample; ++i)
+                row[i] = phaseEntry (rc.a[3], rc.b[3], rc.c[3], rc.d[3], i);
+        }
+        _mm_sfence();
     }
 
     bool hasAvx() noexcept
@@ -378,8 +433,15 @@ void buildPhaseTablesWith (PhaseTablePath path, const float* pyramid, float* pha
         case PhaseTablePath::avx:
             if (hasAvx())
             {
-                buildPhaseTablesAvx (pyramid, phaseTables);
-                return;
+                switch ((16 - (reinterpret_cast<uintptr_t> (phaseTables) & 15)) & 15)
+                {
+                    case 0: buildPhaseTablesAvx<0> (pyramid, phaseTables); return;
+                    case 4: buildPhaseTablesAvx<1> (pyramid, phaseTables); return;
+                    case 8: buildPhaseTablesAvx<2> (pyramid, phaseTables); return;
+                    case 12: buildPhaseTablesAvx<3> (pyramid, phaseTables); return;
+                    default: break;  // not even float-aligned: the plain form
+                }
+                break;
             }
             [[fallthrough]];
         case PhaseTablePath::sse2:

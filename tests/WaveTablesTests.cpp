@@ -341,7 +341,7 @@ TEST (WavePhaseTables, EveryCodePathGivesTheBitsOfTheOneValueForm)
     // level-wide runs of one value.
     std::mt19937 rng (99);
     std::vector<float> pyramid ((size_t) wt::pyramidSize), reference ((size_t) wt::phaseTableSize),
-        fast ((size_t) wt::phaseTableSize);
+        fast ((size_t) wt::phaseTableSize + 12);
     const float specials[] = { 0.0f, -0.0f, 1.0e-30f, -1.0e-38f, 1.0f, -1.0f, 3.0e5f, 0.1f };
     for (int trial = 0; trial < 3; ++trial)
     {
@@ -353,13 +353,21 @@ TEST (WavePhaseTables, EveryCodePathGivesTheBitsOfTheOneValueForm)
         if (trial == 2)
             std::fill (pyramid.begin() + wt::levelOffset (3), pyramid.begin() + wt::levelOffset (4), -0.0f);
         wt::buildPhaseTablesReference (pyramid.data(), reference.data());
+        // Every start within 16 bytes (the wide path stores whole aligned 16-byte chunks); the
+        // guard values around the table must stay.
         for (auto path : { wt::PhaseTablePath::sse2, wt::PhaseTablePath::avx })
-        {
-            std::fill (fast.begin(), fast.end(), std::numeric_limits<float>::quiet_NaN());
-            wt::buildPhaseTablesWith (path, pyramid.data(), fast.data());
-            ASSERT_EQ (0, std::memcmp (reference.data(), fast.data(), sizeof (float) * fast.size()))
-                << "trial " << trial << " path " << (int) path;
-        }
+            for (size_t shift = 0; shift < 4; ++shift)
+            {
+                std::fill (fast.begin(), fast.end(), -7.0f);
+                float* table = fast.data() + 4 + shift;
+                wt::buildPhaseTablesWith (path, pyramid.data(), table);
+                ASSERT_EQ (0, std::memcmp (reference.data(), table, sizeof (float) * wt::phaseTableSize))
+                    << "trial " << trial << " path " << (int) path << " shift " << shift;
+                for (size_t k = 0; k < 4 + shift; ++k)
+                    ASSERT_EQ (fast[k], -7.0f);
+                for (size_t k = 4 + shift + wt::phaseTableSize; k < fast.size(); ++k)
+                    ASSERT_EQ (fast[k], -7.0f);
+            }
     }
 }
 
