@@ -1,6 +1,7 @@
 #include "synth/RealFft.h"
 
 #include <cmath>
+#include <utility>
 
 #if defined(__x86_64__)
 #include <immintrin.h>
@@ -415,6 +416,32 @@ namespace
         return r;
     }
 #endif
+
+    // 2,048 values per block of the blocked passes.
+    constexpr int blockBits = 11;
+    constexpr int32_t blockLength = 1 << blockBits;
+
+    inline void forwardPass (RealFft::Path path, const float* src, float* dst, const float* cs, int32_t n, int32_t length) noexcept
+    {
+#if VN_REAL_FFT_X86
+        if (path == RealFft::Path::avx2)
+            return forwardPassAvx2 (src, dst, cs, n, n >> 1, length);
+        if (path == RealFft::Path::sse2)
+            return forwardPassSse2 (src, dst, cs, n, n >> 1, length);
+#endif
+        forwardPassScalar (src, dst, cs, n, n >> 1, length);
+    }
+
+    inline void inversePass (RealFft::Path path, const float* src, float* dst, const float* cs, int32_t n, int32_t length) noexcept
+    {
+#if VN_REAL_FFT_X86
+        if (path == RealFft::Path::avx2)
+            return inversePassAvx2 (src, dst, cs, n, n >> 1, length);
+        if (path == RealFft::Path::sse2)
+            return inversePassSse2 (src, dst, cs, n, n >> 1, length);
+#endif
+        inversePassScalar (src, dst, cs, n, n >> 1, length);
+    }
 } // namespace
 
 RealFft::Path RealFft::bestPath() noexcept
@@ -492,26 +519,33 @@ void RealFft::forward (float* f, const float* x, Path path) noexcept
         for (; r < e; ++r)
             forwardFirstPassesOne (x, dst + rev[r], r, e, sqrtHalf);
 
-        const float* src = dst;
+        float* src = dst;
         dst = dst == work ? f : work;
 
-        for (int pass = 3; pass < bits; ++pass)
+        // Passes 3 .. 10 combine groups of at most 2,048 values: they run block by block, so that
+        // both buffers' parts of a block stay in the first-level cache for all eight.
+        int pass = 3;
+        if (bits > blockBits)
         {
-            const int32_t n = 1 << pass;
-            const int32_t half = n >> 1;
-            const float* cs = cosineRun (pass);
+            for (int32_t b0 = 0; b0 < length; b0 += blockLength)
+            {
+                float* s = src;
+                float* d = dst;
+                for (int p = 3; p < blockBits; ++p)
+                {
+                    forwardPass (path, s + b0, d + b0, cosineRun (p), 1 << p, blockLength);
+                    std::swap (s, d);
+                }
+            }
+            pass = blockBits;
+            if (((blockBits - 3) & 1) != 0)
+                std::swap (src, dst);
+        }
 
-#if VN_REAL_FFT_X86
-            if (path == Path::avx2)
-                forwardPassAvx2 (src, dst, cs, n, half, length);
-            else if (path == Path::sse2)
-                forwardPassSse2 (src, dst, cs, n, half, length);
-            else
-#endif
-                forwardPassScalar (src, dst, cs, n, half, length);
-
-            src = dst;
-            dst = dst == work ? f : work;
+        for (; pass < bits; ++pass)
+        {
+            forwardPass (path, src, dst, cosineRun (pass), 1 << pass, length);
+            std::swap (src, dst);
         }
     }
     else if (bits == 2)
@@ -547,23 +581,33 @@ void RealFft::inverse (const float* f, float* x, Path path) noexcept
         const float* src = f;
         float* dst = ((bits - 3) & 1) != 0 ? work : x;
 
-        for (int pass = bits - 1; pass >= 3; --pass)
+        // Passes b - 1 .. 11 over the whole block, then passes 10 .. 3 block by block (see forward).
+        int pass = bits - 1;
+        for (; pass >= 3 && (pass >= blockBits || bits <= blockBits); --pass)
         {
-            const int32_t n = 1 << pass;
-            const int32_t half = n >> 1;
-            const float* cs = cosineRun (pass);
-
-#if VN_REAL_FFT_X86
-            if (path == Path::avx2)
-                inversePassAvx2 (src, dst, cs, n, half, length);
-            else if (path == Path::sse2)
-                inversePassSse2 (src, dst, cs, n, half, length);
-            else
-#endif
-                inversePassScalar (src, dst, cs, n, half, length);
-
+            inversePass (path, src, dst, cosineRun (pass), 1 << pass, length);
             src = dst;
             dst = dst == work ? x : work;
+        }
+        if (pass >= 3)
+        {
+            // src is the work buffer or x here (the first pass read the spectrum).
+            float* s0 = const_cast<float*> (src);
+            for (int32_t b0 = 0; b0 < length; b0 += blockLength)
+            {
+                float* s = s0;
+                float* d = dst;
+                for (int p = pass; p >= 3; --p)
+                {
+                    inversePass (path, s + b0, d + b0, cosineRun (p), 1 << p, blockLength);
+                    std::swap (s, d);
+                }
+            }
+            if (((pass - 2) & 1) != 0)
+            {
+                src = dst;
+                dst = s0;
+            }
         }
 
         // Group r reads 8 values at bitReversal[r] and writes x at r + k N/8 (k = 0 .. 7).
