@@ -33,14 +33,18 @@ using MacroTargetTable = int[4][8];
     Round trip of a target's base: the program record keeps the base (unclamped) in the
     target's parameter cell. A program load (and the reload when an editor opens) takes each
     target's base from that cell, not from the parameter's clamped value, so a reloaded program
-    sounds like the saved one even when the base lies outside 0..1.
+    sounds like the saved one even when the base lies outside 0..1. Republishing a slot that
+    already holds the record's target and base (the reload when an editor opens) moves nothing,
+    so the host is told no passing changes.
 
     Threads: every operation runs under the processor's callback lock, the one lock the
     parameter path already takes to reach the editor, so there is a single lock order. The
     controller calls of the audio thread (setModWheel, setChannelPressure from the MIDI input)
     never wait for it: they leave the new value in an atomic and only try the lock, which the
-    audio thread already holds inside the host's block; when another thread holds it, that
-    thread applies the value before it lets go. The controller path allocates nothing.
+    audio thread already holds inside the host's block. When another thread holds it (only
+    possible when a block runs without the host's lock), a macro operation holding it applies
+    the value before it lets go; otherwise the next macro operation or controller call does.
+    The controller path allocates nothing.
     Operations re-enter this object through the processor's setParameter on the same thread,
     which the recursive lock allows.
 */
