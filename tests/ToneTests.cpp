@@ -12,6 +12,8 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <atomic>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -905,5 +907,46 @@ TEST_F (ToneFixture, WaveBindingsTakeEffectAtTheNextBlock)
     tone->setOscWave (0, 2, ports.waveSlots[0]);
     tone->setLfoWave (2, ports.waveSlots[0]);
     tone->renderBlock (32);
+}
+// Bindings made on another thread while the voice renders: every block plays one wave in all
+// unison voices of a cell (run under ThreadSanitizer too).
+TEST_F (ToneFixture, BindingsFromAnotherThreadNeverSplitABlock)
+{
+    ports.unisonVoices.setStepIndex (15);
+    ports.cellMode[1].setStepIndex (0);  // cell A alone: the cell bank plays
+    makeTone();
+    tone->noteOn (60, 100, true, -1);
+    std::atomic<bool> stop { false };
+    std::thread binder ([&] {
+        for (int i = 0; ! stop.load(); ++i)
+        {
+            tone->setOscWave (0, 0, ports.waveSlots[i % 4]);
+            tone->setLfoWave (0, ports.waveSlots[4 + i % 2]);
+        }
+    });
+    // The slot all three tables of every unison voice point at, or -1 when they disagree.
+    auto boundSlot = [this] {
+        const auto& bank = *tone->oscillators[0]->cellBanks[0];
+        int slot = 0;
+        while (slot < 4 && &ports.waveSlots[slot].mipPyramid != bank.oscillators[0]->pyramidPort.load())
+            ++slot;
+        if (slot == 4)
+            return -1;
+        for (const auto& osc : bank.oscillators)
+            if (osc->pyramidPort.load() != &ports.waveSlots[slot].mipPyramid || osc->drawnWavePort.load() != &ports.waveSlots[slot].drawnWave
+                || osc->phaseTablePort.load() != &ports.waveSlots[slot].phaseTables)
+                return -1;
+        return slot;
+    };
+    int failedBlock = -1;
+    for (int b = 0; b < 300 && failedBlock < 0; ++b)
+    {
+        tone->renderBlock (64);
+        if (boundSlot() < 0)
+            failedBlock = b;
+    }
+    stop = true;
+    binder.join();
+    EXPECT_EQ (failedBlock, -1);
 }
 } // namespace
