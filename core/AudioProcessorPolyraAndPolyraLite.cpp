@@ -238,11 +238,26 @@ void AudioProcessorPolyraAndPolyraLite::processMidi (juce::MidiBuffer& midi)
 {
     AudioProcessorNotesBase::processMidi (midi);
 
+    auto* macros = getMacrosProcessor();
     for (const auto metadata : midi)
     {
         const auto* d = metadata.data;
-        if (metadata.numBytes >= 3 && (d[0] & 0xf0) == 0xe0 && midiCc != nullptr)
-            midiCc->addEvent (pitchBendValue (d[1], d[2]), metadata.samplePosition);
+        const int status = metadata.numBytes > 0 ? (d[0] & 0xf0) : 0;
+        if (status == 0xe0 && metadata.numBytes >= 3)
+        {
+            if (midiCc != nullptr)
+                midiCc->addEvent (pitchBendValue (d[1], d[2]), metadata.samplePosition);
+        }
+        else if (status == 0xb0 && metadata.numBytes >= 3 && d[1] == 1)
+        {
+            if (macros != nullptr)
+                macros->setModWheel (static_cast<float> (d[2] & 0x7f) / 127.0f, metadata.samplePosition);
+        }
+        else if (status == 0xd0 && metadata.numBytes >= 2)
+        {
+            if (macros != nullptr)
+                macros->setChannelPressure (static_cast<float> (d[1] & 0x7f) / 127.0f, metadata.samplePosition);
+        }
     }
 }
 

@@ -442,27 +442,52 @@ TEST (SynthProcessorMidi, PitchBendBytesGiveTheBend)
         EXPECT_EQ (vn::AudioProcessorPolyraAndPolyraLite::pitchBendValue (c.lsb, c.msb), c.bend) << c.lsb << " " << c.msb;
 }
 
-// Pitch bend becomes the pitch-bend signal from its sample on and holds into later blocks.
-TEST_F (SynthProcessor, PitchBendBecomesThePitchBendSignal)
+// Pitch bend becomes the pitch-bend signal from its sample on; the modulation wheel and channel
+// pressure reach their macro's targets as controller offsets, which Master Volume's data (and
+// so the master stage) includes.
+TEST_F (SynthProcessor, ControllersReachThePitchBendSignalAndTheMacroTargets)
 {
     auto& p = *processor;
     auto& s = *p.ports;
+    const int masterVolume = indexOf ("Master Volume");
+    // Slot 0 of macro 1 (the wheel) and slot 8 of macro 2 (pressure) on Master Volume, and no
+    // other assignment.
+    for (int slot = 0; slot < 32; ++slot)
+        post (vn::IntEvent (vn::eventids::macroTargetRemoved, slot));
+    post (vn::IntEvent (vn::eventids::macroTargetAssigned, 0, masterVolume));
+    p.setParameter (indexOf ("Macro1 Factor1"), 0.6f);
+    p.setParameter (masterVolume, 1.0f);
+
     juce::AudioBuffer<float> buffer (2, 256);
     juce::MidiBuffer midi;
     midi.addEvent (juce::MidiMessage::pitchWheel (3, 0), 100);
+    midi.addEvent (juce::MidiMessage::controllerEvent (5, 1, 127), 10);
     render (p, buffer, midi);
     ASSERT_TRUE (s.pitchBend.perSample);
     EXPECT_EQ (s.pitchBend.data[99], 0.0f);
     EXPECT_EQ (s.pitchBend.data[100], -1.0f);
     EXPECT_EQ (s.pitchBend.data[255], -1.0f);
+    EXPECT_NEAR (s.masterVolume.read(), 1.2f, 1e-6f);
+    EXPECT_EQ (p.getParameter (masterVolume), 1.0f);
 
+    // The bend holds into the next block; the wheel back at 0 removes the offset, and pressure
+    // through a slot of macro 2 with Factor 0.25 takes 0.5 x 0.5 off.
+    post (vn::IntEvent (vn::eventids::macroTargetAssigned, 8, masterVolume));
+    p.setParameter (indexOf ("Macro2 Factor1"), 0.25f);
     midi.clear();
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 1, 0), 0);
+    midi.addEvent (juce::MidiMessage::channelPressureChange (16, 64), 0);
     render (p, buffer, midi);
     EXPECT_FALSE (s.pitchBend.perSample);
     EXPECT_EQ (s.pitchBend.read(), -1.0f);
+    EXPECT_NEAR (s.masterVolume.read(), 1.0f - 0.5f * 64.0f / 127.0f, 1e-6f);
 
-    midi.addEvent (juce::MidiMessage::pitchWheel (16, 8192), 0);
+    // A controller other than 1 is no wheel.
+    midi.clear();
+    midi.addEvent (juce::MidiMessage::controllerEvent (1, 2, 127), 0);
+    midi.addEvent (juce::MidiMessage::pitchWheel (1, 8192), 0);
     render (p, buffer, midi);
+    EXPECT_NEAR (s.masterVolume.read(), 1.0f - 0.5f * 64.0f / 127.0f, 1e-6f);
     EXPECT_EQ (s.pitchBend.read(), 0.0f);
 }
 
