@@ -78,9 +78,13 @@ TEST (AudioThread, CountsThisThreadsAllocationsAndThoseOfThePlugIn)
     counting::reset();
     {
         counting::CountingScope scope;
+        // Kept in a volatile place, so the compiler cannot leave the pair out.
+        static void* volatile sink = nullptr;
         auto p = std::make_unique<int> (3);
+        sink = p.get();
         void* m = std::malloc (64);
-        std::free (m);
+        sink = m;
+        std::free (sink);
     }
     EXPECT_GE (counting::counts().allocations, 2);
 

@@ -4,6 +4,8 @@
 #include "RenderSession.h"
 #include "VstHost.h"
 
+#include <juce_cryptography/juce_cryptography.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>

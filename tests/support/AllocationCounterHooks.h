@@ -85,7 +85,7 @@ std::string whereAllocated()
     const int taken = std::min (hooks::stacksTaken.load(), hooks::maxStacks);
     for (int s = 0; s < taken; ++s)
     {
-        text += "allocation " + std::to_string (s + 1) + ":\n";
+        text += "allocation " + std::to_string (s + 1) + " (addr2line -Cfpe MODULE OFFSET names each frame):\n";
         for (int f = 0; f < hooks::stackSizes[s]; ++f)
         {
             Dl_info info {};
