@@ -381,9 +381,17 @@ TEST_F (SynthProcessor, PlayModeTakesEffectAtTheNextBlock)
     juce::MidiBuffer midi;
     for (const auto& c : cases)
     {
+        // A held note is released by the all-notes-off that opens the next block.
+        midi.clear();
+        midi.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+        render (p, buffer, midi);
+        ASSERT_EQ (p.getVoiceAllocator().getHeldVoices().size(), 1u) << c.step;
+
         p.setParameter (indexOf ("Play Mode"), stepValue (c.step, 3));
+        midi.clear();
         render (p, buffer, midi);
         EXPECT_EQ (p.getVoiceAllocator().getPlayMode(), c.mode) << c.step;
+        EXPECT_TRUE (p.getVoiceAllocator().getHeldVoices().empty()) << c.step;
     }
 }
 
@@ -489,6 +497,52 @@ TEST_F (SynthProcessor, ControllersReachThePitchBendSignalAndTheMacroTargets)
     render (p, buffer, midi);
     EXPECT_NEAR (s.masterVolume.read(), 1.0f - 0.5f * 64.0f / 127.0f, 1e-6f);
     EXPECT_EQ (s.pitchBend.read(), 0.0f);
+}
+
+// A synth processor with a recording editor, to see what reaches the editor's ring.
+class SynthWithEditor : public vn::AudioProcessor
+{
+public:
+    explicit SynthWithEditor (CallLog& l) : log (l) {}
+    juce::AudioProcessorEditor* createEditor() override { return attachNewEditor (new vn::test::RecordingEditor (*this, log)); }
+    CallLog& log;
+};
+
+TEST (SynthProcessorEditor, AGlobalAmountPushesItsTargetsButNotItself)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    CallLog log;
+    std::unique_ptr<SynthWithEditor> p (new SynthWithEditor (log));
+    vn::AudioProcessorPolyraAndPolyraLite::initialise (p.get(), p.get());
+    std::unique_ptr<juce::AudioProcessorEditor> editor (p->createEditor());
+    ASSERT_NE (editor, nullptr);
+    log.take();
+
+    p->setParameter (indexOf ("LFO 2 -> Global FM"), 0.75f);
+    const Log expected = { "ring.value(" + std::to_string (indexOf ("LFO 2 -> OSC 1 FM")) + ",0.75)",
+                           "ring.value(" + std::to_string (indexOf ("LFO 2 -> OSC 2 FM")) + ",0.75)",
+                           "ring.value(" + std::to_string (indexOf ("LFO 2 -> OSC 3 FM")) + ",0.75)" };
+    EXPECT_EQ (log.take(), expected);
+    EXPECT_EQ (p->getParameter (indexOf ("LFO 2 -> Global FM")), 0.75f);
+    editor.reset();
+}
+
+// A stored program keeps each oscillator amount of its own: the oscillator amounts come after
+// the global ones in host order, so applying the program leaves them as stored.
+TEST_F (SynthProcessor, OscillatorAmountsOfAProgramWinOverTheirGlobalAmount)
+{
+    auto& p = *processor;
+    p.setParameter (indexOf ("EG 1 -> Global Pitch"), 0.75f);
+    p.setParameter (indexOf ("EG 1 -> OSC 2 Pitch"), 0.3f);
+    juce::MemoryBlock chunk;
+    p.getStateInformation (chunk);
+
+    std::unique_ptr<vn::AudioProcessor> q (vn::createProcessor());
+    q->setStateInformation (chunk.getData(), static_cast<int> (chunk.getSize()));
+    EXPECT_EQ (q->getParameter (indexOf ("EG 1 -> Global Pitch")), 0.75f);
+    EXPECT_EQ (q->getParameter (indexOf ("EG 1 -> OSC 1 Pitch")), 0.75f);
+    EXPECT_EQ (q->getParameter (indexOf ("EG 1 -> OSC 2 Pitch")), 0.3f);
+    EXPECT_EQ (q->getParameter (indexOf ("EG 1 -> OSC 3 Pitch")), 0.75f);
 }
 
 //==============================================================================
