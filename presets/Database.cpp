@@ -5,6 +5,7 @@
 #include "presets/MessageBoxPoster.h"
 #include "presets/PngCheck.h"
 
+#include "core/Folders.h"
 #include "core/Resources.h"
 
 #include <sqlite3.h>
@@ -78,19 +79,6 @@ private:
     int fd = -1;
     bool locked = false;
 };
-
-// Another plug-in instance may be creating the same folders at this moment, and a folder that
-// appears between the check and mkdir fails the creation: what counts is that it exists.
-bool makeFolder (const juce::File& folder)
-{
-    for (int attempt = 0; attempt < 4; ++attempt)
-    {
-        if (folder.isDirectory())
-            return true;
-        folder.createDirectory();
-    }
-    return folder.isDirectory();
-}
 
 // Writes the bytes from the stream to a temporary file beside the target and renames it into
 // place, so that a crash never leaves a partial file under a store name.
