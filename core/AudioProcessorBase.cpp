@@ -49,6 +49,15 @@ const juce::String AudioProcessorBase::getName() const { return "Polyra2"; }
 void AudioProcessorBase::prepareToPlay (double sampleRate, int)
 {
     math->setSampleRate (sampleRate);
+    // Waves still waiting for their rebuild (every wave after start-up or a state load while
+    // stopped) are finished here, before audio runs: otherwise the first notes of playback would
+    // play empty tables for up to two host blocks, longer with larger blocks.
+    if (waveProcessor != nullptr)
+    {
+        juce::AudioBuffer<float> none;
+        waveProcessor->prepareBlock (none);
+        waveProcessor->prepareBlock (none);
+    }
     postActionEvent (eventids::audioStarted);
 }
 
