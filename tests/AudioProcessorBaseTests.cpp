@@ -316,7 +316,8 @@ TEST_F (ProcessorWithEditor, PlaybackStartAndStopArePosted)
     processor->prepareToPlay (48000.0, 256);
     EXPECT_EQ (processor->math->sampleRate, 48000.0f);
     processor->releaseResources();
-    EXPECT_EQ (log.take(), (Log { "event 81", "event 80" }));
+    // The start first finishes the waiting waves (both rebuild steps).
+    EXPECT_EQ (log.take(), (Log { "wave.prepareBlock(0)", "wave.prepareBlock(0)", "event 81", "event 80" }));
 }
 
 TEST (AudioProcessorBase, HostFacingAnswers)

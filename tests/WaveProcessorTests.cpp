@@ -17,14 +17,15 @@ namespace
 class WaveHost : public vn::AudioProcessorBase
 {
 public:
-    WaveHost()
+    explicit WaveHost (bool startPlayback = true)
     {
         vn::ProcessorParameters::registerAll (*this);
         waveProcessor = new vn::WaveBandlimitedProcessor (this, wavePorts);
         waveProcessor->createWaves (1);
         waveProcessor->registerParameters();
         setWaveProcessor (waveProcessor);
-        prepareToPlay (44100.0, 512);
+        if (startPlayback)
+            prepareToPlay (44100.0, 512);
     }
 
     void renderSubBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&, int startSample, int numSamples) override
@@ -205,8 +206,18 @@ struct Rebuilds : testing::Test
     }
 };
 
-TEST_F (Rebuilds, StartUpBuildsEveryWaveOverTwoBlocks)
+// Without a playback start in between, the start-up's waves take the two-block path.
+TEST (RebuildsAtStartUp, BlocksBuildEveryWaveOverTwoBlocks)
 {
+    TableEvents events;
+    WaveHost host (false);
+    events.listenTo (host.dispatcher);
+    auto dirtyWaves = [&host] {
+        std::vector<bool> d;
+        for (int w = 0; w < 19; ++w)
+            d.push_back (host.waveProcessor->getWave (w)->isDirty());
+        return d;
+    };
     EXPECT_EQ (dirtyWaves(), std::vector<bool> (19, true));
     host.hostBlock();
     EXPECT_EQ (dirtyWaves(), std::vector<bool> (19, false));
@@ -220,7 +231,24 @@ TEST_F (Rebuilds, StartUpBuildsEveryWaveOverTwoBlocks)
 
     // The envelope shapes start at their fixed corner; the other waves have no point on.
     for (int w = 10; w < 19; ++w)
-        EXPECT_EQ (pyramid (w)[0], -1.0f);
+        EXPECT_EQ (host.ports->waveSlots[w].mipPyramid.channel[0][0], -1.0f);
+}
+
+// Playback start finishes every waiting wave, so the first block already plays them.
+TEST (RebuildsAtStartUp, PlaybackStartFinishesEveryWave)
+{
+    TableEvents events;
+    WaveHost host (false);
+    events.listenTo (host.dispatcher);
+    host.prepareToPlay (48000.0, 4096);
+    EXPECT_EQ (events.count, 19);
+    for (int w = 0; w < 19; ++w)
+    {
+        EXPECT_FALSE (host.waveProcessor->getWave (w)->isDirty()) << w;
+        EXPECT_EQ (host.waveProcessor->getWave (w)->rebuildPhase, 0) << w;
+    }
+    host.hostBlock();
+    EXPECT_EQ (events.count, 19);
 }
 
 TEST_F (Rebuilds, ChangesMarkTheirWaveAndTheSegmentBefore)
