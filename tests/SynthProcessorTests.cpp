@@ -20,6 +20,8 @@
 #include <cmath>
 #include <map>
 #include <stdexcept>
+#include <thread>
+#include <atomic>
 #include <memory>
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
@@ -433,6 +435,50 @@ TEST_F (SynthProcessor, GlobalAmountsFanOutToTheirOscillatorAmounts)
             EXPECT_EQ (p.getParameter (indexOf (row[t])), value) << row[t];
         value = value == 0.75f ? 0.25f : 0.75f;
     }
+}
+
+// Structural changes arrive on any thread while the audio thread renders: wave-cell choices,
+// quality, play mode and global amounts from a host thread during a run of chords. Meant for
+// the ThreadSanitizer build; elsewhere it shows the output stays finite.
+TEST_F (SynthProcessor, StructuralChangesFromAnotherThreadWhileRendering)
+{
+    auto& p = *processor;
+    std::atomic<bool> done { false };
+    const int cells[] = { indexOf ("OSC 1 Wave 1"), indexOf ("OSC 2 Wave 2"), indexOf ("LFO 1 Wave"), indexOf ("LFO 3 Wave") };
+    const int quality = indexOf ("Quality"), playMode = indexOf ("Play Mode"), amount = indexOf ("LFO 1 -> Global Pitch");
+    std::thread host ([&] {
+        int k = 0;
+        while (! done.load())
+        {
+            for (int c : cells)
+                p.setParameter (c, stepValue ((k + c) % 12, 12));
+            p.setParameter (quality, stepValue (k % 5, 5));
+            p.setParameter (playMode, stepValue (k % 7 == 0 ? 1 : 0, 3));
+            p.setParameter (amount, (k % 10) / 10.0f);
+            ++k;
+            std::this_thread::yield();
+        }
+    });
+
+    juce::AudioBuffer<float> buffer (2, 256);
+    juce::MidiBuffer midi;
+    bool finite = true;
+    for (int b = 0; b < 120; ++b)
+    {
+        midi.clear();
+        if (b % 8 == 0)
+            for (int key : { 57, 60, 64 })
+                midi.addEvent (juce::MidiMessage::noteOn (1, key + b % 5, (juce::uint8) 100), b % 3);
+        if (b % 8 == 5)
+            midi.addEvent (juce::MidiMessage::allNotesOff (1), 7);
+        render (p, buffer, midi);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                finite = finite && std::isfinite (buffer.getSample (ch, i));
+    }
+    done = true;
+    host.join();
+    EXPECT_TRUE (finite);
 }
 
 //==============================================================================
