@@ -1,7 +1,9 @@
 #include "synth/Chamberlin12Db.h"
 
+#include <array>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 namespace vn
 {
@@ -240,6 +242,127 @@ void Chamberlin12Db::runSerial (Chamberlin12Db& first, Chamberlin12Db& second, i
     first.outputCursors[1] = second.outputCursors[1] = outRight + n;
     second.cursors[0] = outLeft + n;
     second.cursors[1] = outRight + n;
+}
+
+namespace
+{
+// The state of one stage while a chain runs.
+struct StageState
+{
+    double f, q;
+    double lowLeft, highLeft, bandLeft, lowRight, highRight, bandRight;
+
+    void load (const Chamberlin12Db& s) noexcept
+    {
+        f = s.frequency;
+        q = s.damping;
+        lowLeft = s.lowLeft, highLeft = s.highLeft, bandLeft = s.bandLeft;
+        lowRight = s.lowRight, highRight = s.highRight, bandRight = s.bandRight;
+    }
+
+    void store (Chamberlin12Db& s) const noexcept
+    {
+        s.lowLeft = lowLeft, s.highLeft = highLeft, s.bandLeft = bandLeft;
+        s.lowRight = lowRight, s.highRight = highRight, s.bandRight = bandRight;
+    }
+
+    template <int response>
+    void step (float& left, float& right) noexcept
+    {
+        left = svfStep<response> (left, f, q, lowLeft, highLeft, bandLeft);
+        right = svfStep<response> (right, f, q, lowRight, highRight, bandRight);
+    }
+};
+
+// Slot kinds of a chain: the five 12 dB responses, then the three 24 dB ones.
+constexpr int numChainKinds = 8;
+constexpr int responseOfKind (int kind) noexcept { return kind < 5 ? kind : kind - 5; }
+constexpr int stagesOfKind (int kind) noexcept { return kind < 5 ? 1 : 2; }
+
+// stages: slot a's one or two stages, then slot b's, in chain order.
+template <int kindA, int kindB>
+void runChain (Chamberlin12Db* const* stages, float* left, float* right, int n) noexcept
+{
+    constexpr int count = stagesOfKind (kindA) + stagesOfKind (kindB);
+    StageState st[count];
+    for (int k = 0; k < count; ++k)
+        st[k].load (*stages[k]);
+    for (int i = 0; i < n; ++i)
+    {
+        float l = left[i];
+        float r = right[i];
+        st[0].template step<responseOfKind (kindA)> (l, r);
+        if constexpr (stagesOfKind (kindA) == 2)
+            st[1].template step<responseOfKind (kindA)> (l, r);
+        constexpr int b = stagesOfKind (kindA);
+        st[b].template step<responseOfKind (kindB)> (l, r);
+        if constexpr (stagesOfKind (kindB) == 2)
+            st[b + 1].template step<responseOfKind (kindB)> (l, r);
+        left[i] = l;
+        right[i] = r;
+    }
+    for (int k = 0; k < count; ++k)
+        st[k].store (*stages[k]);
+}
+
+using ChainKernel = void (*) (Chamberlin12Db* const*, float*, float*, int);
+
+template <std::size_t... I>
+constexpr std::array<ChainKernel, sizeof...(I)> makeChainKernels (std::index_sequence<I...>) noexcept
+{
+    return { &runChain<static_cast<int> (I) / numChainKinds, static_cast<int> (I) % numChainKinds>... };
+}
+
+constexpr auto chainKernels = makeChainKernels (std::make_index_sequence<numChainKinds * numChainKinds> {});
+} // namespace
+
+bool Chamberlin12Db::processInSeries (const Slot& a, const Slot& b, PortBase<2, 512>& block, int n) noexcept
+{
+    if (n <= 0)
+        return true;
+    Chamberlin12Db* stages[4];
+    int count = 0;
+    int kinds[2];
+    const Slot* slots[2] = { &a, &b };
+    for (int k = 0; k < 2; ++k)
+    {
+        const Slot& slot = *slots[k];
+        const bool twoStages = slot.second != nullptr;
+        if (slot.first == nullptr || slot.response < lowPass || slot.response > notch || (twoStages && slot.response > bandPass))
+            return false;
+        kinds[k] = twoStages ? 5 + slot.response : slot.response;
+        stages[count++] = slot.first;
+        if (twoStages)
+            stages[count++] = slot.second;
+    }
+    for (int k = 0; k < count; ++k)
+    {
+        const Chamberlin12Db& s = *stages[k];
+        if (s.input != &block || s.output != &block || s.cutoff->perSample
+            || (s.resonance != nullptr && s.resonance->perSample))
+            return false;
+    }
+
+    // Coefficients as each stage's own run sets them for constant inputs.
+    const double omegaFactor = stages[0]->math->filterOmegaFactor;
+    for (int k = 0; k < count; ++k)
+    {
+        Chamberlin12Db& s = *stages[k];
+        const double f = stateVariableCoefficient (s.cutoff->data[0], omegaFactor);
+        if (s.resonance != nullptr)
+            s.damping = Filter::damping (s.resonance->data[0]);
+        s.frequency = clampFrequency (f, s.damping);
+    }
+
+    float* left = block.channel[0];
+    float* right = block.channel[1];
+    chainKernels[static_cast<std::size_t> (kinds[0] * numChainKinds + kinds[1])](stages, left, right, n);
+    for (int k = 0; k < count; ++k)
+    {
+        stages[k]->cursors[0] = stages[k]->outputCursors[0] = left + n;
+        stages[k]->cursors[1] = stages[k]->outputCursors[1] = right + n;
+    }
+    return true;
 }
 
 template void Chamberlin12Db::runSerial<Chamberlin12Db::lowPass> (Chamberlin12Db&, Chamberlin12Db&, int) noexcept;

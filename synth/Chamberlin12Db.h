@@ -49,6 +49,21 @@ public:
     static void processHighPass24 (Chamberlin12Db& first, Chamberlin12Db& second, int n) noexcept { runSerial<highPass> (first, second, n); }
     static void processBandPass24 (Chamberlin12Db& first, Chamberlin12Db& second, int n) noexcept { runSerial<bandPass> (first, second, n); }
 
+    /*  Two filter slots in series on one stereo block, in place: slot a's stages, then slot
+        b's, each sample through all of them in one loop, with the same results as running the
+        stages one after the other over the whole block. A slot is one stage (a 12 dB response)
+        or two (24 dB: its second stage has no resonance port). Only for stages that work in
+        place on block and whose cutoff and resonance are constants; otherwise returns false
+        and touches nothing.
+    */
+    struct Slot
+    {
+        Chamberlin12Db* first = nullptr;
+        Chamberlin12Db* second = nullptr;  // null for a 12 dB slot
+        int response = lowPass;
+    };
+    static bool processInSeries (const Slot& a, const Slot& b, PortBase<2, 512>& block, int n) noexcept;
+
     // Clears low and band of both channels; frequency and damping stay.
     void reset() override;
 

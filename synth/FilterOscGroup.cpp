@@ -69,31 +69,39 @@ void FilterOscGroup::process (int n) noexcept
     if (n <= 0)
         return;
 
+    // Each oscillator's routing, read once for the whole call (-1: silent).
+    int codes[3];
+    for (int osc = 0; osc < 3; ++osc)
+        codes[osc] = sounds (osc) ? routing (osc) : -1;
+
     // Filter 2's group: the serial path through filter 1 first, then the oscillators that go
     // to filter 2 directly and the right halves of the split ones.
     filterBus->setConstant (0.0f);
     bool any = false;
+    bool toFilter2 = false;
     for (int osc = 0; osc < 3; ++osc)
-        if (sounds (osc) && routing (osc) == filter1Then2)
+    {
+        if (codes[osc] == filter1Then2)
         {
             addInto (*filterBus, *oscSignal[osc], n);
             any = true;
         }
-    if (any)
+        toFilter2 = toFilter2 || codes[osc] == filter2Only || codes[osc] == filter1Plus2
+                    || codes[osc] == filter1LeftFilter2Right;
+    }
+    // Nothing joins between the two filters: both run in one pass where they can.
+    const bool inSeries = any && ! toFilter2 && FilterWrapper::processInSeries (*filter1Serial, *filter2, n);
+    if (any && ! inSeries)
         filter1Serial->process (n);
 
     for (int osc = 0; osc < 3; ++osc)
-        if (sounds (osc))
+        if (codes[osc] == filter2Only || codes[osc] == filter1Plus2)
         {
-            const int code = routing (osc);
-            if (code == filter2Only || code == filter1Plus2)
-            {
-                addInto (*filterBus, *oscSignal[osc], n);
-                any = true;
-            }
+            addInto (*filterBus, *oscSignal[osc], n);
+            any = true;
         }
     for (int osc = 0; osc < 3; ++osc)
-        if (sounds (osc) && routing (osc) == filter1LeftFilter2Right)
+        if (codes[osc] == filter1LeftFilter2Right)
         {
             addHalfIntoBus (*oscSignal[osc], 1, n);
             any = true;
@@ -101,7 +109,8 @@ void FilterOscGroup::process (int n) noexcept
 
     if (any)
     {
-        filter2->process (n);
+        if (! inSeries)
+            filter2->process (n);
         voiceOutput->copyFrom (*filterBus);
     }
     else
@@ -113,17 +122,13 @@ void FilterOscGroup::process (int n) noexcept
     filterBus->setConstant (0.0f);
     bool any2 = false;
     for (int osc = 0; osc < 3; ++osc)
-        if (sounds (osc))
+        if (codes[osc] == filter1Only || codes[osc] == filter1Plus2)
         {
-            const int code = routing (osc);
-            if (code == filter1Only || code == filter1Plus2)
-            {
-                addInto (*filterBus, *oscSignal[osc], n);
-                any2 = true;
-            }
+            addInto (*filterBus, *oscSignal[osc], n);
+            any2 = true;
         }
     for (int osc = 0; osc < 3; ++osc)
-        if (sounds (osc) && routing (osc) == filter1LeftFilter2Right)
+        if (codes[osc] == filter1LeftFilter2Right)
         {
             addHalfIntoBus (*oscSignal[osc], 0, n);
             any2 = true;
@@ -136,7 +141,7 @@ void FilterOscGroup::process (int n) noexcept
     }
 
     for (int osc = 0; osc < 3; ++osc)
-        if (sounds (osc) && routing (osc) == bypass)
+        if (codes[osc] == bypass)
             addInto (*voiceOutput, *oscSignal[osc], n);
 }
 } // namespace vn

@@ -44,6 +44,33 @@ void FilterWrapper::process (int n) noexcept
     }
 }
 
+bool FilterWrapper::processInSeries (FilterWrapper& a, FilterWrapper& b, int n) noexcept
+{
+    if (n <= 0 || a.input != a.output || b.input != b.output || a.output != b.input)
+        return false;
+    FilterWrapper* const wrappers[2] = { &a, &b };
+    Chamberlin12Db::Slot slots[2];
+    for (int k = 0; k < 2; ++k)
+    {
+        FilterWrapper& w = *wrappers[k];
+        Chamberlin12Db::Slot& slot = slots[k];
+        slot.first = w.stage1.get();
+        switch (decodeType (w.type->read()))
+        {
+            case lowPass12: slot.response = Chamberlin12Db::lowPass; break;
+            case highPass12: slot.response = Chamberlin12Db::highPass; break;
+            case bandPass12: slot.response = Chamberlin12Db::bandPass; break;
+            case peak12: slot.response = Chamberlin12Db::peak; break;
+            case notch12: slot.response = Chamberlin12Db::notch; break;
+            case lowPass24: slot.response = Chamberlin12Db::lowPass; slot.second = w.stage2.get(); break;
+            case highPass24: slot.response = Chamberlin12Db::highPass; slot.second = w.stage2.get(); break;
+            case bandPass24: slot.response = Chamberlin12Db::bandPass; slot.second = w.stage2.get(); break;
+            default: return false;
+        }
+    }
+    return Chamberlin12Db::processInSeries (slots[0], slots[1], *a.output, n);
+}
+
 void FilterWrapper::reset() noexcept
 {
     onePole->reset();

@@ -48,6 +48,12 @@ public:
     // Runs the kernel(s) of the current type over n samples (1 to 512).
     void process (int n) noexcept;
 
+    /*  a.process(n) then b.process(n) for two slots that work in place on the same block, in
+        one pass where both run state-variable types with constant cutoff and resonance (the
+        same samples); returns false, having done nothing, when they cannot.
+    */
+    static bool processInSeries (FilterWrapper& a, FilterWrapper& b, int n) noexcept;
+
     // Resets onePole, stage1 and stage2.
     void reset() noexcept;
 

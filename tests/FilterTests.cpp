@@ -571,6 +571,45 @@ TEST_F (RoutingFixture, SixRoutesAndTheirCombinations)
     }
 }
 
+// Serial routing with nothing joining between the filters runs both slots in one pass when
+// both are state-variable types with constant controls: every pair of 12 and 24 dB types must
+// give the separate passes' samples and leave the same states and coefficients; a per-sample
+// cutoff takes the separate passes.
+TEST_F (RoutingFixture, TwoStateVariableSlotsInSeriesMatchTheSeparatePasses)
+{
+    for (int cutoffBlock = 0; cutoffBlock < 2; ++cutoffBlock)
+        for (int t1 = FilterWrapper::lowPass12; t1 <= FilterWrapper::bandPass24; ++t1)
+            for (int t2 = FilterWrapper::lowPass12; t2 <= FilterWrapper::bandPass24; ++t2)
+            {
+                if (cutoffBlock != 0 && t1 != t2)
+                    continue;
+                type1.setStepIndex (t1);
+                type2.setStepIndex (t2);
+                fillControl (cutoff1, cutoffBlock != 0, 512, 0.0f, 1.0f);
+                group->reset();
+                serial->reset();
+                direct->reset();
+                second->reset();
+                const std::string label = "types " + std::to_string (t1) + " and " + std::to_string (t2);
+                expectRouting ({ 0, 0, 5 }, label.c_str());
+                for (auto* pair : { &group->filter1Serial, &group->filter2 })
+                {
+                    const FilterWrapper& model = pair == &group->filter1Serial ? *serial : *second;
+                    const FilterWrapper& got = **pair;
+                    for (auto stage : { &FilterWrapper::stage1, &FilterWrapper::stage2 })
+                    {
+                        const auto& a = *(got.*stage);
+                        const auto& b = *(model.*stage);
+                        EXPECT_EQ (a.frequency, b.frequency) << label;
+                        EXPECT_EQ (a.damping, b.damping) << label;
+                        EXPECT_EQ (a.lowLeft, b.lowLeft) << label;
+                        EXPECT_EQ (a.bandRight, b.bandRight) << label;
+                    }
+                }
+            }
+    cutoff1.setConstant (0.4f);
+}
+
 // With only code-1 oscillators the output is first set to the constant 0, then takes
 // filter 1's result; a filter with nothing routed to it does not run.
 TEST_F (RoutingFixture, AFilterWithNothingRoutedStandsStill)
