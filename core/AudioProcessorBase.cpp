@@ -16,6 +16,20 @@ float sanitise (float v) noexcept
     v = finiteOrZero (v);
     return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
 }
+
+// JUCE's VST wrapper sets a flag on the host's thread while it applies the host's own change and
+// drops the next notice it gets, expecting the echo of that change. When the change moves further
+// parameters, their first notice would be the one dropped and the host would never learn of it.
+// So a change from outside is remembered here, and before the first parameter the processor moves
+// on top of it, its echo is sent to use up the flag.
+struct OutsideChange
+{
+    AudioProcessorBase* processor = nullptr;
+    int index = -1;
+    float value = 0.0f;
+};
+thread_local OutsideChange outsideChange;
+thread_local int processorChangeDepth = 0;
 } // namespace
 
 AudioProcessorBase::AudioProcessorBase()
@@ -271,7 +285,35 @@ const juce::String AudioProcessorBase::getParameterText (int index)
     return juce::String (getParameter (index), 2);
 }
 
-void AudioProcessorBase::setParameter (int index, float value) { applyParameter (index, value, false); }
+void AudioProcessorBase::setParameter (int index, float value)
+{
+    if (processorChangeDepth > 0)
+    {
+        applyParameter (index, value, false);
+        return;
+    }
+    const auto saved = outsideChange;
+    outsideChange = { this, index, value };
+    applyParameter (index, value, false);
+    outsideChange = saved;
+}
+
+void AudioProcessorBase::setParameterFromProcessor (int index, float value)
+{
+    if (outsideChange.processor == this && outsideChange.index != index)
+    {
+        const auto echo = outsideChange;
+        outsideChange.processor = nullptr;
+        JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+        sendParamChangeMessageToListeners (echo.index, echo.value);
+        JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+    }
+    ++processorChangeDepth;
+    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
+    setParameterNotifyingHost (index, value);
+    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+    --processorChangeDepth;
+}
 
 void AudioProcessorBase::storeControlValue (ControlPort& port, float v) noexcept
 {
@@ -490,9 +532,7 @@ void AudioProcessorBase::processMidi (juce::MidiBuffer& midi)
 void AudioProcessorBase::applyFromController (int parameterIndex, float value)
 {
     // As the editor does: set the value, then JUCE tells the host.
-    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
-    setParameterNotifyingHost (parameterIndex, value);
-    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+    setParameterFromProcessor (parameterIndex, value);
 }
 
 void AudioProcessorBase::handleEvent (const Event& event)

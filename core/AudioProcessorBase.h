@@ -112,6 +112,10 @@ public:
     // MIDI-learn events from the editor (and the processor's own removals).
     void handleEvent (const Event& event) override;
 
+    // Sets a parameter that the processor itself moves (a macro target, a learnt controller's
+    // parameter) and tells the host, also when it happens inside the host's own setParameter.
+    void setParameterFromProcessor (int index, float value);
+
     //==============================================================================
     // Registration (start-up only, before the host sees the processor). Each call takes the
     // next free index. JUCE's own addParameter (AudioProcessorParameter*) stays reachable but

@@ -207,9 +207,7 @@ void MacrosProcessor::applyLocked (int index, bool fromControllers)
     v = v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v);
     // Recorded first, so the change coming back through parameterValueChanged is known as ours.
     lastValues[index] = v;
-    JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
-    processor->setParameterNotifyingHost (index, v);
-    JUCE_END_IGNORE_WARNINGS_GCC_LIKE
+    processor->setParameterFromProcessor (index, v);
 }
 
 void MacrosProcessor::applyBothLaws (int index)

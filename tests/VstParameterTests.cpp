@@ -1,8 +1,12 @@
 // The host parameter list and the state chunk through the plug-in's real VST 2.4 entry point.
 #include "VstHost.h"
 
+#include "core/Document.h"
+#include "core/HostParameterList.h"
+
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -99,5 +103,38 @@ TEST (VstParameters, ChunkRoundTripIsByteIdentical)
     const auto before = fresh->getChunk (false);
     fresh->setChunk (program, true);
     EXPECT_EQ (fresh->getChunk (false), before);
+}
+
+// A macro moved by the host moves its targets, and the host hears of every one of them (JUCE's
+// wrapper drops the first notice sent while it applies the host's own change).
+TEST (VstParameters, HostMovingAMacroTellsTheHostOfEveryTarget)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    const int value = vn::HostParameterList::indexOf ("Macro1 Value");
+    const int factors[] = { vn::HostParameterList::indexOf ("Macro1 Factor1"), vn::HostParameterList::indexOf ("Macro1 Factor2") };
+    const int targets[] = { vn::HostParameterList::indexOf ("Cutoff 1"), vn::HostParameterList::indexOf ("OSC 1 Volume") };
+
+    auto chunk = plugin->getChunk (false);
+    ASSERT_EQ (chunk.size(), vn::Document::stateSize);
+    const auto slots = (vn::Document::stateSize - vn::Document::programSize) + vn::Document::macroTargetsOffset;
+    std::memcpy (chunk.data() + slots, &targets[0], 4);
+    std::memcpy (chunk.data() + slots + 4, &targets[1], 4);
+    plugin->setChunk (chunk, false);
+
+    auto& e = plugin->effect();
+    for (int f : factors)
+        e.setParameter (&e, f, 1.0f);
+    plugin->recordAutomation (true);
+    e.setParameter (&e, value, 0.75f);
+    const auto told = plugin->takeAutomation();
+
+    for (int i = 0; i < 2; ++i)
+    {
+        const float now = e.getParameter (&e, targets[i]);
+        EXPECT_NE (now, 0.0f);
+        const bool heard = std::any_of (told.begin(), told.end(), [&] (const auto& t) { return t.first == targets[i] && t.second == now; });
+        EXPECT_TRUE (heard) << "target " << targets[i] << " moved to " << now << " without the host being told";
+    }
 }
 } // namespace

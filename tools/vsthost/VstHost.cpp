@@ -157,10 +157,21 @@ std::intptr_t VstHost::hostCallback (Vst2::AEffect* effect, int opcode, int inde
     return host != nullptr ? host->handleHostCall (opcode, index, value, ptr, opt) : 0;
 }
 
-std::intptr_t VstHost::handleHostCall (int opcode, int, std::intptr_t, void* ptr, float)
+std::vector<std::pair<int, float>> VstHost::takeAutomation()
+{
+    std::vector<std::pair<int, float>> taken;
+    taken.swap (automation);
+    return taken;
+}
+
+std::intptr_t VstHost::handleHostCall (int opcode, int index, std::intptr_t, void* ptr, float opt)
 {
     switch (opcode)
     {
+        case Vst2::audioMasterAutomate:
+            if (recordingAutomation)
+                automation.emplace_back (index, opt);
+            return 0;
         case Vst2::audioMasterGetTime:
         {
             timeInfo = {};

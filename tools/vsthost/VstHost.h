@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace Vst2
@@ -58,6 +59,11 @@ public:
     void setParameter (int index, float value);
     float getParameter (int index);
 
+    // Records every audioMasterAutomate (index, value) the effect sends while on. Off by default,
+    // so that rendering allocates nothing on the host's side.
+    void recordAutomation (bool on) noexcept { recordingAutomation = on; }
+    std::vector<std::pair<int, float>> takeAutomation();
+
     std::vector<std::uint8_t> getChunk (bool programOnly);
     void setChunk (const std::vector<std::uint8_t>& data, bool programOnly);
 
@@ -77,6 +83,8 @@ private:
     bool playing = true;
     double position = 0.0;
     bool running = false;
+    bool recordingAutomation = false;
+    std::vector<std::pair<int, float>> automation;
     Vst2::VstTimeInfo timeInfo {};
     std::vector<Vst2::VstMidiEvent> midiEvents;
     std::vector<unsigned char> eventList;
