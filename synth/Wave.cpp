@@ -56,15 +56,23 @@ void Wave::updateDisplayTable() noexcept
 
 //==============================================================================
 WaveCubic::WaveCubic (AudioNode* parentNode, WaveSlotPorts& waveSlot, bool isStepped)
-    : Wave (parentNode, waveSlot, isStepped)
+    : Wave (parentNode, waveSlot, isStepped), nextPyramid (new float[(size_t) waveTables::pyramidSize])
 {
     slot.phaseTables.perSample = true;
+    std::fill (nextPyramid.get(), nextPyramid.get() + waveTables::pyramidSize, 0.0f);
 }
 
 void WaveCubic::buildTables()
 {
-    buildPyramid();
-    buildPhaseTables();
+    waveTables::buildPyramid (slot.drawnWave.channel[0], nextPyramid.get());
+    commitPyramid (nextPyramid.get());
+}
+
+void WaveCubic::commitPyramid (const float* pyramid) noexcept
+{
+    float* current = slot.mipPyramid.channel[0];
+    waveTables::buildPhaseTables (pyramid, slot.phaseTables.channel[0], current);
+    std::copy (pyramid, pyramid + waveTables::pyramidSize, current);
 }
 
 void WaveCubic::buildPhaseTables() noexcept
@@ -105,8 +113,8 @@ void WaveBandlimited::buildTables()
     const int q = qualityPort.getStepIndex();
     if (q <= 2)
     {
-        buildPyramid();
-        buildPhaseTables();
+        waveTables::buildPyramid (slot.drawnWave.channel[0], nextPyramid.get());
+        commitPyramid (nextPyramid.get());
         buildSpectrumTable();
     }
     else
@@ -125,8 +133,8 @@ void WaveBandlimited::buildSpectrumTable() noexcept
 void WaveBandlimited::buildBandlimited() noexcept
 {
     const waveTables::BandlimitBuffers buffers { transforms, waveSpectrum, levelSpectra, workBuffer };
-    waveTables::buildBandlimitedPyramid (buffers, slot.drawnWave.channel[0], slot.mipPyramid.channel[0]);
-    buildPhaseTables();
+    waveTables::buildBandlimitedPyramid (buffers, slot.drawnWave.channel[0], nextPyramid.get());
+    commitPyramid (nextPyramid.get());
 }
 
 void WaveBandlimited::publishSpectrumTable() noexcept

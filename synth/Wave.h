@@ -78,6 +78,16 @@ public:
     void buildTables() override;
 
     void buildPhaseTables() noexcept;
+
+protected:
+    // Makes `pyramid` the slot's mip pyramid with its phase tables. Rows whose samples are the
+    // same as in the slot's current pyramid keep their entries (they would come out the same):
+    // the slot's phase tables always belong to the slot's pyramid, since only this wave writes
+    // either.
+    void commitPyramid (const float* pyramid) noexcept;
+
+    // The pyramid being built (16,380 floats), before commitPyramid.
+    std::unique_ptr<float[]> nextPyramid;
 };
 
 /*  An oscillator wave: its tables follow the "Quality" step. Steps 0 to 2 build the tables of

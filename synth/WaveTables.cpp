@@ -240,6 +240,23 @@ namespace
                 e[r] = p[(k0 - 1 + r) & mask];
     }
 
+    // Whether a run's rows depend on a sample that differs (bit for bit) between the two
+    // pyramid levels: rows k0 .. k0 + rows - 1 read samples k0 - 1 .. k0 + rows + 1 (wrapped).
+    bool runChanged (const float* p, const float* old, int32_t mask, int32_t k0, int32_t rows) noexcept
+    {
+        if (old == nullptr)
+            return true;
+        if (k0 >= 1 && k0 + rows + 1 <= mask)
+            return std::memcmp (p + k0 - 1, old + k0 - 1, sizeof (float) * (size_t) (rows + 3)) != 0;
+        for (int32_t r = 0; r < rows + 3; ++r)
+        {
+            const int32_t k = (k0 - 1 + r) & mask;
+            if (std::memcmp (p + k, old + k, sizeof (float)) != 0)
+                return true;
+        }
+        return false;
+    }
+
     // SSE2 is part of every x86-64, so it serves as the fallback of the AVX path.
     __attribute__ ((target ("sse2"))) inline __m128d twoWide (const float* e) noexcept
     {
@@ -266,7 +283,7 @@ namespace
         }
     }
 
-    __attribute__ ((target ("sse2"))) void buildPhaseTablesSse2 (const float* pyramid, float* phaseTables) noexcept
+    __attribute__ ((target ("sse2"))) void buildPhaseTablesSse2 (const float* pyramid, float* phaseTables, const float* previous) noexcept
     {
         __m128d t[16];
         for (int q = 0; q < 16; ++q)
@@ -281,8 +298,12 @@ namespace
             const float* p = pyramid + levelOffset (g);
             float* out = phaseTables + phasesPerSample * levelOffset (g);
 
+            const float* old = previous != nullptr ? previous + levelOffset (g) : nullptr;
+
             for (int32_t k0 = 0; k0 < n; k0 += rows)
             {
+                if (! runChanged (p, old, n - 1, k0, rows))
+                    continue;
                 gatherRun (p, n - 1, k0, rows, e);
                 runCoefficientsSse2 (e, rows, rc);
                 for (int32_t r = 0; r < rows; ++r)
@@ -337,7 +358,7 @@ namespace
     // same in every row); each store covers entries SH + 4q .. SH + 4q + 3 of a row, and one store
     // per row joins the last 4 - SH entries of the previous row with the first SH of this one.
     template <int SH>
-    __attribute__ ((target ("avx"))) void buildPhaseTablesAvx (const float* pyramid, float* phaseTables) noexcept
+    __attribute__ ((target ("avx"))) void buildPhaseTablesAvx (const float* pyramid, float* phaseTables, const float* previous) noexcept
     {
         constexpr int pureStores = SH == 0 ? 8 : 7;
         constexpr int fromThisRow = SH == 1 ? 0x8 : (SH == 2 ? 0xC : 0xE);  // lanes 4 - SH .. 3
@@ -354,8 +375,18 @@ namespace
 
         RowCoefficients rc;
         float e[runRows + 4];
+        // The previous row, when it was just written: its last 4 - SH entries are still due.
         __m256d pa = _mm256_setzero_pd(), pb = pa, pc = pa, pd = pa;
-        bool first = true;
+        float* pendingRow = nullptr;
+        double pending[4] = { 0.0, 0.0, 0.0, 0.0 };
+        auto finishPendingRow = [&]() noexcept
+        {
+            if (SH == 0 || pendingRow == nullptr)
+                return;
+            for (int32_t i = SH + 28; i < phasesPerSample; ++i)
+                pendingRow[i] = phaseEntry (pending[0], pending[1], pending[2], pending[3], i);
+            pendingRow = nullptr;
+        };
         for (int32_t g = 0; g < numLevels; ++g)
         {
             const int32_t n = levelSize (g);
@@ -363,8 +394,15 @@ namespace
             const float* p = pyramid + levelOffset (g);
             float* out = phaseTables + phasesPerSample * levelOffset (g);
 
+            const float* old = previous != nullptr ? previous + levelOffset (g) : nullptr;
+
             for (int32_t k0 = 0; k0 < n; k0 += rows)
             {
+                if (! runChanged (p, old, n - 1, k0, rows))
+                {
+                    finishPendingRow();
+                    continue;
+                }
                 gatherRun (p, n - 1, k0, rows, e);
                 runCoefficientsAvx (e, rows, rc);
                 for (int32_t r = 0; r < rows; ++r)
@@ -376,11 +414,10 @@ namespace
                     float* row = out + phasesPerSample * (k0 + r);
                     if (SH != 0)
                     {
-                        if (first)
+                        if (pendingRow == nullptr)
                         {
                             for (int32_t i = 0; i < SH; ++i)
                                 row[i] = phaseEntry (rc.a[r], rc.b[r], rc.c[r], rc.d[r], i);
-                            first = false;
                         }
                         else
                         {
@@ -397,6 +434,11 @@ namespace
                         pb = b;
                         pc = c;
                         pd = d;
+                        pendingRow = row;
+                        pending[0] = rc.a[r];
+                        pending[1] = rc.b[r];
+                        pending[2] = rc.c[r];
+                        pending[3] = rc.d[r];
                     }
 #pragma GCC unroll 8
                     for (int q = 0; q < pureStores; ++q)
@@ -409,13 +451,7 @@ namespace
                 }
             }
         }
-        if (SH != 0)
-        {
-            // The end of the last row (level 11 is one run of four rows).
-            float* row = phaseTables + phaseTableSize - phasesPerSample;
-            for (int32_t i = SH + 28; i < phasesPerSample; ++i)
-                row[i] = phaseEntry (rc.a[3], rc.b[3], rc.c[3], rc.d[3], i);
-        }
+        finishPendingRow();
         _mm_sfence();
     }
 
@@ -426,7 +462,7 @@ namespace
     }
 } // namespace
 
-void buildPhaseTablesWith (PhaseTablePath path, const float* pyramid, float* phaseTables) noexcept
+void buildPhaseTablesWith (PhaseTablePath path, const float* pyramid, float* phaseTables, const float* previous) noexcept
 {
     switch (path)
     {
@@ -435,17 +471,17 @@ void buildPhaseTablesWith (PhaseTablePath path, const float* pyramid, float* pha
             {
                 switch ((16 - (reinterpret_cast<uintptr_t> (phaseTables) & 15)) & 15)
                 {
-                    case 0: buildPhaseTablesAvx<0> (pyramid, phaseTables); return;
-                    case 4: buildPhaseTablesAvx<1> (pyramid, phaseTables); return;
-                    case 8: buildPhaseTablesAvx<2> (pyramid, phaseTables); return;
-                    case 12: buildPhaseTablesAvx<3> (pyramid, phaseTables); return;
+                    case 0: buildPhaseTablesAvx<0> (pyramid, phaseTables, previous); return;
+                    case 4: buildPhaseTablesAvx<1> (pyramid, phaseTables, previous); return;
+                    case 8: buildPhaseTablesAvx<2> (pyramid, phaseTables, previous); return;
+                    case 12: buildPhaseTablesAvx<3> (pyramid, phaseTables, previous); return;
                     default: break;  // not even float-aligned: the plain form
                 }
                 break;
             }
             [[fallthrough]];
         case PhaseTablePath::sse2:
-            buildPhaseTablesSse2 (pyramid, phaseTables);
+            buildPhaseTablesSse2 (pyramid, phaseTables, previous);
             return;
         case PhaseTablePath::reference:
             break;
@@ -453,15 +489,15 @@ void buildPhaseTablesWith (PhaseTablePath path, const float* pyramid, float* pha
     buildPhaseTablesReference (pyramid, phaseTables);
 }
 #else
-void buildPhaseTablesWith (PhaseTablePath, const float* pyramid, float* phaseTables) noexcept
+void buildPhaseTablesWith (PhaseTablePath, const float* pyramid, float* phaseTables, const float*) noexcept
 {
     buildPhaseTablesReference (pyramid, phaseTables);
 }
 #endif
 
-void buildPhaseTables (const float* pyramid, float* phaseTables) noexcept
+void buildPhaseTables (const float* pyramid, float* phaseTables, const float* previous) noexcept
 {
-    buildPhaseTablesWith (PhaseTablePath::avx, pyramid, phaseTables);
+    buildPhaseTablesWith (PhaseTablePath::avx, pyramid, phaseTables, previous);
 }
 
 void buildBandlimitedPyramid (const BandlimitBuffers& buffers, const float* drawnWave, float* pyramid) noexcept

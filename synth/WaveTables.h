@@ -55,8 +55,10 @@ namespace waveTables
     // Drawn wave (32,768) to mip pyramid (16,380).
     void buildPyramid (const float* drawnWave, float* pyramid) noexcept;
 
-    // Mip pyramid (16,380) to phase tables (524,160).
-    void buildPhaseTables (const float* pyramid, float* phaseTables) noexcept;
+    // Mip pyramid (16,380) to phase tables (524,160). With `previous` (a pyramid whose phase
+    // tables phaseTables already holds), only the rows whose four samples differ from it are
+    // written: the others would come out the same.
+    void buildPhaseTables (const float* pyramid, float* phaseTables, const float* previous = nullptr) noexcept;
 
     // The same as buildPhaseTables, one value at a time; the reference the fast paths must match.
     void buildPhaseTablesReference (const float* pyramid, float* phaseTables) noexcept;
@@ -69,7 +71,8 @@ namespace waveTables
         sse2,
         avx
     };
-    void buildPhaseTablesWith (PhaseTablePath path, const float* pyramid, float* phaseTables) noexcept;
+    void buildPhaseTablesWith (PhaseTablePath path, const float* pyramid, float* phaseTables,
+                               const float* previous = nullptr) noexcept;
 
     // Buffers of the FFT band-limiting. The transforms are 32,768, 8,192, 4,096, ... 4 points;
     // levelSpectra[g] holds N_g floats and must be zero where the copies below never write.

@@ -371,6 +371,70 @@ TEST (WavePhaseTables, EveryCodePathGivesTheBitsOfTheOneValueForm)
     }
 }
 
+TEST (WavePhaseTables, RebuildingFromAPreviousPyramidWritesWhatAFullBuildWrites)
+{
+    // The table holds the phase tables of `previous`; only rows whose samples changed are
+    // rewritten, and the result must be the full build of the new pyramid, wherever the changes
+    // sit (run edges, the wrap of a level, the last level) and wherever the table starts.
+    std::mt19937 rng (7);
+    std::vector<float> previous ((size_t) wt::pyramidSize);
+    for (auto& v : previous)
+        v = (float) ((int) (rng() % 2000001) - 1000000) * 1.0e-6f;
+
+    struct Change
+    {
+        const char* name;
+        std::vector<int> samples;  // pyramid indices changed
+    };
+    std::vector<Change> changes = {
+        { "none", {} },
+        { "one inside level 0", { 1000 } },
+        { "first sample of level 0", { 0 } },
+        { "last sample of level 0", { 8191 } },
+        { "run edge", { 63, 64, 127 } },
+        { "first of level 3", { wt::levelOffset (3) } },
+        { "last sample of all", { wt::pyramidSize - 1 } },
+        { "level 7 wrap", { wt::levelOffset (7), wt::levelOffset (8) - 1 } },
+    };
+    Change scattered { "scattered", {} };
+    for (int i = 0; i < 40; ++i)
+        scattered.samples.push_back ((int) (rng() % (unsigned) wt::pyramidSize));
+    changes.push_back (scattered);
+    Change wholeLevel { "whole level 5", {} };
+    for (int k = 0; k < wt::levelSize (5); ++k)
+        wholeLevel.samples.push_back (wt::levelOffset (5) + k);
+    changes.push_back (wholeLevel);
+
+    std::vector<float> expected ((size_t) wt::phaseTableSize), fast ((size_t) wt::phaseTableSize + 12);
+    for (const auto& change : changes)
+        for (bool signOfZero : { false, true })
+        {
+            auto next = previous;
+            for (int k : change.samples)
+                next[(size_t) k] = signOfZero ? -0.0f : next[(size_t) k] * 0.5f + 0.25f;
+            auto before = previous;
+            if (signOfZero)
+                for (int k : change.samples)
+                    before[(size_t) k] = 0.0f;  // +0 before, -0 after: equal values, other bits
+            wt::buildPhaseTablesReference (next.data(), expected.data());
+            for (auto path : { wt::PhaseTablePath::sse2, wt::PhaseTablePath::avx })
+                for (size_t shift = 0; shift < 4; ++shift)
+                {
+                    SCOPED_TRACE (testing::Message() << change.name << (signOfZero ? " (sign of zero)" : "") << " path "
+                                                     << (int) path << " shift " << shift);
+                    std::fill (fast.begin(), fast.end(), -7.0f);
+                    float* table = fast.data() + 4 + shift;
+                    wt::buildPhaseTablesReference (before.data(), table);
+                    wt::buildPhaseTablesWith (path, next.data(), table, before.data());
+                    ASSERT_EQ (0, std::memcmp (expected.data(), table, sizeof (float) * wt::phaseTableSize));
+                    for (size_t k = 0; k < 4 + shift; ++k)
+                        ASSERT_EQ (fast[k], -7.0f);
+                    for (size_t k = 4 + shift + wt::phaseTableSize; k < fast.size(); ++k)
+                        ASSERT_EQ (fast[k], -7.0f);
+                }
+        }
+}
+
 // The band-limiting buffers of one wave, as the band-limited wave holds them.
 struct Bandlimiter
 {

@@ -251,6 +251,49 @@ std::vector<float> play (vn::WaveSlotPorts& slot, int qualityStep, double f0, do
     return out;
 }
 
+TEST_F (WaveFixture, EditedRebuildsGiveTheTablesOfAFullBuild)
+{
+    // A rebuild leaves rows whose samples did not change as they were: after every edit and
+    // quality switch the phase tables must be exactly those of the slot's new pyramid.
+    auto& quality = root.ports->quality;
+    vn::WaveBandlimited oscillatorWave (&root, quality, slot);
+    vn::WaveCubic envelopeWave (&root, root.ports->waveSlots[11], true);
+    std::vector<float> expected ((size_t) wt::phaseTableSize);
+
+    struct Edit
+    {
+        int point, xStep;
+        float level;
+        int type, quality;
+    };
+    const Edit edits[] = {
+        { 0, 0, 1.0f, 3, 2 },      { 1, 8191, -1.0f, 3, 2 },  { 7, 3000, 0.4f, 1, 2 },
+        { 7, 3010, 0.4f, 1, 2 },   // a small drag: most rows stay
+        { 7, 3010, 0.4f, 1, 2 },   // nothing changed
+        { 9, 100, -0.2f, 2, 4 },   // band-limited
+        { 9, 120, -0.2f, 2, 4 },   { 9, 120, -0.2f, 2, 0 }, { 1, 8191, -1.0f, 0, 3 },
+    };
+    for (const auto& e : edits)
+    {
+        SCOPED_TRACE (testing::Message() << "point " << e.point << " x " << e.xStep << " quality " << e.quality);
+        for (auto* s : { &slot, &root.ports->waveSlots[11] })
+        {
+            s->points[e.point].x.setStepIndex (e.xStep);
+            s->points[e.point].y.write ((e.level + 1.0f) * 0.5f);
+            s->points[e.point].type.setStepIndex (e.type);
+        }
+        quality.setStepIndex (e.quality);
+        for (vn::Wave* wave : { (vn::Wave*) &oscillatorWave, (vn::Wave*) &envelopeWave })
+        {
+            wave->collectPoints();
+            wave->renderSpline();
+            wave->buildTables();
+            wt::buildPhaseTablesReference (wave->slot.mipPyramid.channel[0], expected.data());
+            ASSERT_TRUE (sameFloats (expected.data(), wave->slot.phaseTables.channel[0], expected.size()));
+        }
+    }
+}
+
 TEST_F (WaveFixture, BandlimitedTablesKeepAliasesFarBelowTheCubicOnes)
 {
     // A saw: a triple point at each end of the cycle.
