@@ -30,11 +30,11 @@ public:
         waves->advanceRebuilds();
     }
 
-    // Every wave with 40 points of random position, level and type 1 to 3.
-    void writePoints (unsigned seed)
+    // Waves 0 .. count - 1 with 40 points of random position, level and type 1 to 3.
+    void writePoints (unsigned seed, int count = 19)
     {
         std::mt19937 rng (seed);
-        for (int w = 0; w < 19; ++w)
+        for (int w = 0; w < count; ++w)
             for (int p = 0; p < 40; ++p)
             {
                 auto& point = ports->waveSlots[w].points[p];
@@ -72,9 +72,12 @@ void rebuildStep (benchmark::State& state)
     h.ports->quality.setStepIndex ((int) state.range (0));
     const int count = (int) state.range (1);
     const bool stepTwo = state.range (2) == 1;
+    unsigned seed = 0;
     for (auto _ : state)
     {
         state.PauseTiming();
+        // New points each time: a rebuild of unchanged points leaves most table rows as they are.
+        h.writePoints (200 + (seed++ % 8), count);
         h.markAll (count);
         if (stepTwo)
             h.waves->advanceRebuilds();
@@ -99,8 +102,11 @@ BENCHMARK (rebuildStep)
 
 // A preset load as the audio thread sees it: new points for all 19 waves, then the two host
 // blocks that rebuild them (block one: every drawn wave; block two: every table). Each iteration
-// loads another of eight point sets, so that no table is left as it was. The counters give the
-// mean and the largest time of each block in milliseconds; the iteration time is the heavier block.
+// loads another of eight point sets, so that no table is left as it was; with shared:1 the nine
+// envelope shapes keep their points (presets that share them), so their rebuilds find every
+// table row as it was. The counters give the
+// least, mean and largest time of each block in milliseconds (the largest includes whatever else
+// the machine does meanwhile); the iteration time is the heavier block.
 void presetLoad (benchmark::State& state)
 {
     auto& h = host();
@@ -111,11 +117,12 @@ void presetLoad (benchmark::State& state)
 
     using Clock = std::chrono::steady_clock;
     auto ms = [] (Clock::duration d) { return std::chrono::duration<double, std::milli> (d).count(); };
-    double sum[2] = { 0.0, 0.0 }, worst[2] = { 0.0, 0.0 };
+    double sum[2] = { 0.0, 0.0 }, worst[2] = { 0.0, 0.0 }, best[2] = { 1.0e9, 1.0e9 };
     unsigned seed = 0;
+    const int changed = state.range (1) == 0 ? 19 : 10;
     for (auto _ : state)
     {
-        h.writePoints (100 + (seed++ % 8));
+        h.writePoints (100 + (seed++ % 8), changed);
         h.markAll (19);
         double t[2];
         for (int b = 0; b < 2; ++b)
@@ -125,15 +132,18 @@ void presetLoad (benchmark::State& state)
             t[b] = ms (Clock::now() - start);
             sum[b] += t[b];
             worst[b] = std::max (worst[b], t[b]);
+            best[b] = std::min (best[b], t[b]);
         }
         state.SetIterationTime (std::max (t[0], t[1]) / 1000.0);
     }
     const double n = (double) state.iterations();
+    state.counters["block1_min_ms"] = best[0];
+    state.counters["block2_min_ms"] = best[1];
     state.counters["block1_mean_ms"] = sum[0] / n;
     state.counters["block1_max_ms"] = worst[0];
     state.counters["block2_mean_ms"] = sum[1] / n;
     state.counters["block2_max_ms"] = worst[1];
 }
-BENCHMARK (presetLoad)->ArgName ("quality")->Arg (2)->Arg (4)->UseManualTime()->Unit (benchmark::kMillisecond)->MinTime (2.0);
+BENCHMARK (presetLoad)->ArgNames ({ "quality", "shared" })->Args ({ 2, 0 })->Args ({ 4, 0 })->Args ({ 4, 1 })->UseManualTime()->Unit (benchmark::kMillisecond)->MinTime (2.0);
 
 } // namespace

@@ -180,3 +180,53 @@ void phaseTablesAligned (benchmark::State& state)
 }
 BENCHMARK (phaseTablesAligned)->Arg (1)->Arg (19)->Unit (benchmark::kMicrosecond);
 }
+
+namespace
+{
+// The band-limited pyramids of ten waves in turn, each with its own transforms and buffers (as the
+// ten oscillator waves hold them), so that one wave's tables and buffers leave the cache before
+// its next turn.
+void bandlimitedPyramidTenWaves (benchmark::State& state)
+{
+    struct One
+    {
+        std::vector<std::unique_ptr<vn::RealFft>> transforms;
+        std::vector<vn::RealFft*> transformPointers;
+        std::vector<std::vector<float>> spectra;
+        std::vector<float*> spectrumPointers;
+        std::vector<float> waveSpectrum = std::vector<float> (32768), work = std::vector<float> (8192),
+                           pyr = std::vector<float> ((size_t) wt::pyramidSize), drawn;
+        wt::BandlimitBuffers buffers {};
+    };
+    std::vector<std::unique_ptr<One>> waves;
+    for (int w = 0; w < 10; ++w)
+    {
+        auto o = std::make_unique<One>();
+        o->transforms.emplace_back (new vn::RealFft (32768));
+        for (int g = 0; g < wt::numLevels; ++g)
+        {
+            o->transforms.emplace_back (new vn::RealFft (wt::levelSize (g)));
+            o->spectra.emplace_back ((size_t) wt::levelSize (g), 0.0f);
+        }
+        for (auto& t : o->transforms)
+            o->transformPointers.push_back (t.get());
+        for (auto& s : o->spectra)
+            o->spectrumPointers.push_back (s.data());
+        o->drawn = drawnWave();
+        o->buffers = { o->transformPointers.data(), o->waveSpectrum.data(), o->spectrumPointers.data(), o->work.data() };
+        waves.push_back (std::move (o));
+    }
+    // 40 MB of other writes between the rounds, as the phase tables of a preset load make.
+    std::vector<float> other ((size_t) 10 << 20);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        std::fill (other.begin(), other.end(), 1.0f);
+        state.ResumeTiming();
+        for (auto& o : waves)
+            wt::buildBandlimitedPyramid (o->buffers, o->drawn.data(), o->pyr.data());
+        benchmark::DoNotOptimize (waves.back()->pyr.data());
+    }
+}
+BENCHMARK (bandlimitedPyramidTenWaves)->Unit (benchmark::kMicrosecond);
+} // namespace
