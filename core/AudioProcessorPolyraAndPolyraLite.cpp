@@ -83,7 +83,7 @@ AudioProcessorBase::ControlPort* AudioProcessorPolyraAndPolyraLite::processorPor
 //==============================================================================
 // Polyphony
 
-int AudioProcessorPolyraAndPolyraLite::polyphonyFromSetting (const juce::String& text) noexcept
+int AudioProcessorPolyraAndPolyraLite::polyphonyFromSetting (const juce::String& text)
 {
     // Decimal digits only (an optional sign and surrounding spaces aside); anything else, and
     // any count the voice allocation is not made for, gives the default.

@@ -79,7 +79,7 @@ public:
     // Menu index 1-8 gives 1, 2, 4, 8, 12, 16, 24, 32 voices; another index keeps the
     // polyphony. The setting is rewritten either way.
     void setPolyphonyChoice (int menuIndex);
-    static int polyphonyFromSetting (const juce::String& text) noexcept;
+    static int polyphonyFromSetting (const juce::String& text);
 
     // The bend of a pitch-bend message's two data bytes, -1 to +1 (0 at 0x2000).
     static float pitchBendValue (int lsb, int msb) noexcept;
@@ -105,8 +105,6 @@ private:
     static int modeStepOfChoice (int choice) noexcept;
 
     std::array<ControlPort*, numRegisteredProcessorParameters> parameterPorts {};
-    ControlPort* qualityPort = nullptr;
-    ControlPort* playModePort = nullptr;
     ControlPort* masterVolumePort = nullptr;
     int qualityIndex = -1;
     int playModeIndex = -1;

@@ -46,8 +46,6 @@ void AudioProcessorPolyraAndPolyraLite::initialise (AudioProcessorPolyraAndPolyr
     };
     p.qualityIndex = indexOf ("Quality");
     p.playModeIndex = indexOf ("Play Mode");
-    p.qualityPort = p.processorPort (p.qualityIndex);
-    p.playModePort = p.processorPort (p.playModeIndex);
     p.masterVolumePort = p.processorPort (indexOf ("Master Volume"));
     for (int o = 0; o < 3; ++o)
         for (int c = 0; c < 2; ++c)
