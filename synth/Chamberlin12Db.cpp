@@ -5,6 +5,10 @@
 #include <cstring>
 #include <utility>
 
+#if defined(__x86_64__)
+ #include <emmintrin.h>
+#endif
+
 namespace vn
 {
 Chamberlin12Db::Chamberlin12Db (AudioNode* parentNode, const PortRecord& record)
@@ -70,27 +74,132 @@ private:
     std::uint32_t lastBits = 0;
     bool valid = false;
 };
-} // namespace
+// Both channels' values of one sample. On x86-64 they share the lanes of SSE2 vectors (the
+// architecture's baseline): every lane does the scalar update's operations in the same order,
+// so the results are the same.
+#if defined(__x86_64__)
+using StereoSample = __m128;  // left, right in lanes 0, 1
 
-template <int response>
-inline void Chamberlin12Db::step() noexcept
+inline StereoSample loadStereo (const float* left, const float* right, int i) noexcept
 {
-    // Both inputs are read before either output is written (in-place safe).
-    const float inLeft = *cursors[0]++;
-    const float inRight = *cursors[1]++;
-    *outputCursors[0]++ = svfStep<response> (inLeft, frequency, damping, lowLeft, highLeft, bandLeft);
-    *outputCursors[1]++ = svfStep<response> (inRight, frequency, damping, lowRight, highRight, bandRight);
+    return _mm_unpacklo_ps (_mm_load_ss (left + i), _mm_load_ss (right + i));
 }
+
+inline void storeStereo (float* left, float* right, int i, StereoSample v) noexcept
+{
+    _mm_store_ss (left + i, v);
+    _mm_store_ss (right + i, _mm_shuffle_ps (v, v, 1));
+}
+#else
+struct StereoSample
+{
+    float left, right;
+};
+
+inline StereoSample loadStereo (const float* left, const float* right, int i) noexcept { return { left[i], right[i] }; }
+
+inline void storeStereo (float* left, float* right, int i, StereoSample v) noexcept
+{
+    left[i] = v.left;
+    right[i] = v.right;
+}
+#endif
+
+// The state of one stage while it runs over a block.
+struct StageState
+{
+#if defined(__x86_64__)
+    __m128d f, q, low, high, band;
+
+    void setCoefficients (double frequency, double damping) noexcept
+    {
+        f = _mm_set1_pd (frequency);
+        q = _mm_set1_pd (damping);
+    }
+
+    void load (const Chamberlin12Db& s) noexcept
+    {
+        setCoefficients (s.frequency, s.damping);
+        low = _mm_set_pd (s.lowRight, s.lowLeft);
+        high = _mm_set_pd (s.highRight, s.highLeft);
+        band = _mm_set_pd (s.bandRight, s.bandLeft);
+    }
+
+    void store (Chamberlin12Db& s) const noexcept
+    {
+        _mm_storel_pd (&s.lowLeft, low);
+        _mm_storeh_pd (&s.lowRight, low);
+        _mm_storel_pd (&s.highLeft, high);
+        _mm_storeh_pd (&s.highRight, high);
+        _mm_storel_pd (&s.bandLeft, band);
+        _mm_storeh_pd (&s.bandRight, band);
+    }
+
+    // svfStep on both channels.
+    template <int response>
+    StereoSample step (StereoSample in) noexcept
+    {
+        const __m128d x = _mm_cvtps_pd (in);
+        low = _mm_add_pd (low, _mm_mul_pd (f, band));
+        high = _mm_add_pd (_mm_sub_pd (_mm_sub_pd (x, low), _mm_mul_pd (q, band)), _mm_set1_pd (Filter::antiDenormal));
+        band = _mm_add_pd (band, _mm_mul_pd (f, high));
+        switch (response)
+        {
+            case Chamberlin12Db::lowPass: return _mm_cvtpd_ps (low);
+            case Chamberlin12Db::highPass: return _mm_cvtpd_ps (high);
+            case Chamberlin12Db::bandPass: return _mm_cvtpd_ps (band);
+            case Chamberlin12Db::peak: return _mm_cvtpd_ps (_mm_sub_pd (low, high));
+            default: return _mm_cvtpd_ps (_mm_add_pd (low, high));
+        }
+    }
+#else
+    double f, q;
+    double lowLeft, highLeft, bandLeft, lowRight, highRight, bandRight;
+
+    void setCoefficients (double frequency, double damping) noexcept
+    {
+        f = frequency;
+        q = damping;
+    }
+
+    void load (const Chamberlin12Db& s) noexcept
+    {
+        setCoefficients (s.frequency, s.damping);
+        lowLeft = s.lowLeft, highLeft = s.highLeft, bandLeft = s.bandLeft;
+        lowRight = s.lowRight, highRight = s.highRight, bandRight = s.bandRight;
+    }
+
+    void store (Chamberlin12Db& s) const noexcept
+    {
+        s.lowLeft = lowLeft, s.highLeft = highLeft, s.bandLeft = bandLeft;
+        s.lowRight = lowRight, s.highRight = highRight, s.bandRight = bandRight;
+    }
+
+    template <int response>
+    StereoSample step (StereoSample in) noexcept
+    {
+        return { svfStep<response> (in.left, f, q, lowLeft, highLeft, bandLeft),
+                 svfStep<response> (in.right, f, q, lowRight, highRight, bandRight) };
+    }
+#endif
+};
+} // namespace
 
 template <int response>
 void Chamberlin12Db::run (int n) noexcept
 {
-    cursors[0] = input->channel[0];
-    cursors[1] = input->channel[1];
-    outputCursors[0] = output->channel[0];
-    outputCursors[1] = output->channel[1];
+    // Every sample's inputs are read before its outputs are written (in-place safe).
+    const float* inLeft = input->channel[0];
+    const float* inRight = input->channel[1];
+    float* outLeft = output->channel[0];
+    float* outRight = output->channel[1];
     const double omegaFactor = math->filterOmegaFactor;
     const bool resonanceBlock = resonance != nullptr && resonance->perSample;
+    StageState st;
+    st.load (*this);
+    const auto step = [&] (int i) noexcept {
+        storeStereo (outLeft, outRight, i, st.template step<response> (loadStereo (inLeft, inRight, i)));
+    };
 
     if (cutoff->perSample)
     {
@@ -104,7 +213,8 @@ void Chamberlin12Db::run (int n) noexcept
                 const double f = coefficient (c[i]);
                 damping = Filter::damping (r[i]);
                 frequency = clampFrequency (f, damping);
-                step<response>();
+                st.setCoefficients (frequency, damping);
+                step (i);
             }
         }
         else
@@ -114,31 +224,42 @@ void Chamberlin12Db::run (int n) noexcept
             for (int i = 0; i < n; ++i)
             {
                 frequency = clampFrequency (coefficient (c[i]), damping);
-                step<response>();
+                st.setCoefficients (frequency, damping);
+                step (i);
             }
         }
-        return;
     }
-
-    frequency = stateVariableCoefficient (cutoff->data[0], omegaFactor);
-    if (resonanceBlock)
+    else
     {
-        // A clamp lowers the stored coefficient for the rest of the block.
-        const float* r = resonance->channel[0];
-        for (int i = 0; i < n; ++i)
+        frequency = stateVariableCoefficient (cutoff->data[0], omegaFactor);
+        if (resonanceBlock)
         {
-            damping = Filter::damping (r[i]);
-            frequency = clampFrequency (frequency, damping);
-            step<response>();
+            // A clamp lowers the stored coefficient for the rest of the block.
+            const float* r = resonance->channel[0];
+            for (int i = 0; i < n; ++i)
+            {
+                damping = Filter::damping (r[i]);
+                frequency = clampFrequency (frequency, damping);
+                st.setCoefficients (frequency, damping);
+                step (i);
+            }
         }
-        return;
+        else
+        {
+            if (resonance != nullptr)
+                damping = Filter::damping (resonance->data[0]);
+            frequency = clampFrequency (frequency, damping);
+            st.setCoefficients (frequency, damping);
+            for (int i = 0; i < n; ++i)
+                step (i);
+        }
     }
 
-    if (resonance != nullptr)
-        damping = Filter::damping (resonance->data[0]);
-    frequency = clampFrequency (frequency, damping);
-    for (int i = 0; i < n; ++i)
-        step<response>();
+    st.store (*this);
+    cursors[0] = inLeft + (n > 0 ? n : 0);
+    cursors[1] = inRight + (n > 0 ? n : 0);
+    outputCursors[0] = outLeft + (n > 0 ? n : 0);
+    outputCursors[1] = outRight + (n > 0 ? n : 0);
 }
 
 template <int response>
@@ -155,18 +276,17 @@ void Chamberlin12Db::runSerial (Chamberlin12Db& first, Chamberlin12Db& second, i
     const bool resonanceBlock = resonance != nullptr && resonance->perSample;
     const double q2 = second.damping;  // no resonance port: it keeps its value
 
-    double l1 = first.lowLeft, h1 = first.highLeft, b1 = first.bandLeft;
-    double l1r = first.lowRight, h1r = first.highRight, b1r = first.bandRight;
-    double l2 = second.lowLeft, h2 = second.highLeft, b2 = second.bandLeft;
-    double l2r = second.lowRight, h2r = second.highRight, b2r = second.bandRight;
+    StageState one, two;
+    one.load (first);
+    two.load (second);
 
     // Sample i through both stages: the first stage's output, rounded to a float as its block
     // would hold it, is the second stage's input.
     const auto both = [&] (int i, double f1, double q1, double f2) noexcept {
-        const float left = svfStep<response> (inLeft[i], f1, q1, l1, h1, b1);
-        const float right = svfStep<response> (inRight[i], f1, q1, l1r, h1r, b1r);
-        outLeft[i] = svfStep<response> (left, f2, q2, l2, h2, b2);
-        outRight[i] = svfStep<response> (right, f2, q2, l2r, h2r, b2r);
+        one.setCoefficients (f1, q1);
+        two.setCoefficients (f2, q2);
+        const StereoSample mid = one.template step<response> (loadStereo (inLeft, inRight, i));
+        storeStereo (outLeft, outRight, i, two.template step<response> (mid));
     };
 
     if (first.cutoff->perSample)
@@ -232,10 +352,8 @@ void Chamberlin12Db::runSerial (Chamberlin12Db& first, Chamberlin12Db& second, i
         }
     }
 
-    first.lowLeft = l1, first.highLeft = h1, first.bandLeft = b1;
-    first.lowRight = l1r, first.highRight = h1r, first.bandRight = b1r;
-    second.lowLeft = l2, second.highLeft = h2, second.bandLeft = b2;
-    second.lowRight = l2r, second.highRight = h2r, second.bandRight = b2r;
+    one.store (first);
+    two.store (second);
     first.cursors[0] = inLeft + n;
     first.cursors[1] = inRight + n;
     first.outputCursors[0] = second.outputCursors[0] = outLeft + n;
@@ -246,34 +364,6 @@ void Chamberlin12Db::runSerial (Chamberlin12Db& first, Chamberlin12Db& second, i
 
 namespace
 {
-// The state of one stage while a chain runs.
-struct StageState
-{
-    double f, q;
-    double lowLeft, highLeft, bandLeft, lowRight, highRight, bandRight;
-
-    void load (const Chamberlin12Db& s) noexcept
-    {
-        f = s.frequency;
-        q = s.damping;
-        lowLeft = s.lowLeft, highLeft = s.highLeft, bandLeft = s.bandLeft;
-        lowRight = s.lowRight, highRight = s.highRight, bandRight = s.bandRight;
-    }
-
-    void store (Chamberlin12Db& s) const noexcept
-    {
-        s.lowLeft = lowLeft, s.highLeft = highLeft, s.bandLeft = bandLeft;
-        s.lowRight = lowRight, s.highRight = highRight, s.bandRight = bandRight;
-    }
-
-    template <int response>
-    void step (float& left, float& right) noexcept
-    {
-        left = svfStep<response> (left, f, q, lowLeft, highLeft, bandLeft);
-        right = svfStep<response> (right, f, q, lowRight, highRight, bandRight);
-    }
-};
-
 // Slot kinds of a chain: the five 12 dB responses, then the three 24 dB ones.
 constexpr int numChainKinds = 8;
 constexpr int responseOfKind (int kind) noexcept { return kind < 5 ? kind : kind - 5; }
@@ -287,19 +377,17 @@ void runChain (Chamberlin12Db* const* stages, float* left, float* right, int n) 
     StageState st[count];
     for (int k = 0; k < count; ++k)
         st[k].load (*stages[k]);
+    constexpr int b = stagesOfKind (kindA);
     for (int i = 0; i < n; ++i)
     {
-        float l = left[i];
-        float r = right[i];
-        st[0].template step<responseOfKind (kindA)> (l, r);
+        StereoSample v = loadStereo (left, right, i);
+        v = st[0].template step<responseOfKind (kindA)> (v);
         if constexpr (stagesOfKind (kindA) == 2)
-            st[1].template step<responseOfKind (kindA)> (l, r);
-        constexpr int b = stagesOfKind (kindA);
-        st[b].template step<responseOfKind (kindB)> (l, r);
+            v = st[1].template step<responseOfKind (kindA)> (v);
+        v = st[b].template step<responseOfKind (kindB)> (v);
         if constexpr (stagesOfKind (kindB) == 2)
-            st[b + 1].template step<responseOfKind (kindB)> (l, r);
-        left[i] = l;
-        right[i] = r;
+            v = st[b + 1].template step<responseOfKind (kindB)> (v);
+        storeStereo (left, right, i, v);
     }
     for (int k = 0; k < count; ++k)
         st[k].store (*stages[k]);

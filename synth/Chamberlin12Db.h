@@ -82,8 +82,6 @@ private:
     template <int response>
     void run (int n) noexcept;
 
-    template <int response>
-    void step() noexcept;
 
     template <int response>
     static void runSerial (Chamberlin12Db& first, Chamberlin12Db& second, int n) noexcept;
