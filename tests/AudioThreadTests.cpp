@@ -35,8 +35,14 @@ std::unique_ptr<VstHost> loadPlugin()
 // that every path of the MIDI handling runs.
 std::vector<vn::render::TimedMidi> expressivePhrase()
 {
-    auto phrase = vn::render::demoPhrase();
-    for (int i = 0; i < 32; ++i)
+    // The first bars of the demo, every note released at 3 s.
+    std::vector<vn::render::TimedMidi> phrase;
+    for (const auto& m : vn::render::demoPhrase())
+        if (m.seconds < 2.9)
+            phrase.push_back (m);
+    for (int key = 0; key < 128; ++key)
+        phrase.push_back ({ 3.0, { 0x80, static_cast<unsigned char> (key), 0 } });
+    for (int i = 0; i < 12; ++i)
     {
         const double t = 0.25 * i;
         const int bend = 8192 + static_cast<int> (4000.0 * std::sin (0.7 * i));
@@ -44,8 +50,8 @@ std::vector<vn::render::TimedMidi> expressivePhrase()
         phrase.push_back ({ t + 0.02, { 0xB0, 1, static_cast<unsigned char> ((i * 9) % 128) } });
         phrase.push_back ({ t + 0.03, { 0xD0, static_cast<unsigned char> ((i * 13) % 128), 0 } });
     }
-    phrase.push_back ({ 2.0, { 0xB0, 64, 127 } });
-    phrase.push_back ({ 4.0, { 0xB0, 64, 0 } });
+    phrase.push_back ({ 1.0, { 0xB0, 64, 127 } });
+    phrase.push_back ({ 2.0, { 0xB0, 64, 0 } });
     std::stable_sort (phrase.begin(), phrase.end(), [] (const auto& a, const auto& b) { return a.seconds < b.seconds; });
     return phrase;
 }
@@ -148,6 +154,87 @@ TEST_P (SteadyRendering, ThroughTheVstEntryAllocatesNothing)
 }
 
 INSTANTIATE_TEST_SUITE_P (BlockSizes, SteadyRendering, testing::Values (32, 512, 4096));
+
+// Sounds that take other paths: the largest polyphony with more notes than voices (refused
+// notes, fading and stolen voices), noise cells, and the mono and legato play modes with glide.
+struct Sound
+{
+    const char* name;
+    int polyphony;
+    std::vector<std::pair<int, float>> parameters; // host index, normalised value
+};
+
+class OtherSounds : public testing::TestWithParam<Sound>
+{
+};
+
+std::vector<vn::render::TimedMidi> crowdedPhrase()
+{
+    std::vector<vn::render::TimedMidi> phrase;
+    for (int round = 0; round < 3; ++round)
+        for (int i = 0; i < 40; ++i)
+        {
+            const double start = 0.6 * round + 0.005 * i;
+            const auto key = static_cast<unsigned char> (30 + (i * 7 + round * 3) % 60);
+            phrase.push_back ({ start, { 0x90, key, 100 } });
+            phrase.push_back ({ start + 0.4, { 0x80, key, 0 } });
+            if (i % 8 == 0)
+                phrase.push_back ({ start, { 0xE0, 0, static_cast<unsigned char> (32 + 8 * round) } });
+        }
+    std::stable_sort (phrase.begin(), phrase.end(), [] (const auto& a, const auto& b) { return a.seconds < b.seconds; });
+    return phrase;
+}
+
+TEST_P (OtherSounds, AllocateNothingWhileRendering)
+{
+    const auto& sound = GetParam();
+    vn::render::Assignment polyphony;
+    std::string error;
+    ASSERT_TRUE (vn::render::parseAssignment ("Polyphony = " + std::to_string (sound.polyphony), polyphony, error)) << error;
+    vn::render::applyPolyphonySetting ({ polyphony });
+
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    for (const auto& [index, value] : sound.parameters)
+        plugin->setParameter (index, value);
+
+    const double rate = 48000.0;
+    const int blockSize = 256;
+    const auto phrase = crowdedPhrase();
+    const auto total = static_cast<long long> ((phrase.back().seconds + 0.3) * rate);
+    const auto blocks = eventsByBlock (phrase, rate, blockSize, total);
+    std::vector<float> left (static_cast<std::size_t> (blockSize)), right (left.size());
+
+    plugin->start (rate, blockSize);
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        counting::reset();
+        for (std::size_t b = 0; b < blocks.size(); ++b)
+        {
+            const auto n = static_cast<int> (std::min<long long> (blockSize, total - static_cast<long long> (b) * blockSize));
+            counting::CountingScope scope;
+            plugin->process (blocks[b], left.data(), right.data(), n);
+        }
+        if (pass == 1)
+            EXPECT_EQ (counting::counts().allocations, 0) << sound.name << ":\n" << counting::whereAllocated();
+    }
+    plugin->stop();
+    // Later instances of this program start with the default polyphony again.
+    ASSERT_TRUE (vn::render::parseAssignment ("Polyphony = 12", polyphony, error));
+    vn::render::applyPolyphonySetting ({ polyphony });
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Sounds, OtherSounds,
+    testing::Values (
+        // Polyphony 32, 16 unison voices, both filters 24 dB low-pass.
+        Sound { "stress", 32, { { 354, 1.0f }, { 88, 8.0f / 11.0f }, { 96, 8.0f / 11.0f } } },
+        // Noise in every cell (choice 11, the top step) at polyphony 4.
+        Sound { "noise", 4, { { 8, 1.0f }, { 14, 1.0f }, { 16, 1.0f }, { 22, 1.0f }, { 24, 1.0f }, { 30, 1.0f } } },
+        // "Mono" and "Legato" with glide.
+        Sound { "mono", 12, { { 2, 1.0f / 3.0f }, { 3, 1.0f }, { 13, 0.4f } } },
+        Sound { "legato", 12, { { 2, 1.0f }, { 13, 0.4f } } }),
+    [] (const testing::TestParamInfo<Sound>& info) { return std::string (info.param.name); });
 
 // The processor itself, without the wrapper: no allocation inside processBlock, and no lock
 // beyond MIDI learn's.
