@@ -216,8 +216,10 @@ TEST (OscWaveMixUnisono, TheFourVoiceCrossfadeMatchesThePlainPath)
     std::mt19937 rng (9);
     std::uniform_real_distribution<float> u (0.0f, 1.0f);
     for (int quality : { 1, 3, 4 })
-        for (int count : { 7, 16 })
+        for (int count : { 7, 16, -16 })  // -16: 16 voices, one of them bound to another wave
         {
+            const bool oneVoiceElsewhere = count < 0;
+            count = count < 0 ? -count : count;
             // The same blocks through two fresh oscillators with the same seed.
             std::vector<float> expected[3][16];
             const unsigned blockSeed = rng();
@@ -228,6 +230,12 @@ TEST (OscWaveMixUnisono, TheFourVoiceCrossfadeMatchesThePlainPath)
                 Oscillator o (e);
                 auto& p = e.p;
                 o.setModes (1, 1);
+                if (oneVoiceElsewhere)
+                {
+                    // Its group of four cannot share one loop; the others still do.
+                    e.fillSlot (3, 33);
+                    o.osc->twoCellBank->oscillators[6]->setWave (0, p.waveSlots[3]);
+                }
                 p.quality.setStepIndex (quality);
                 p.unisonDetune.write (0.4f);
                 o.osc->noteOn (50, 100, count);
