@@ -428,6 +428,8 @@ namespace
             return forwardPassAvx2 (src, dst, cs, n, n >> 1, length);
         if (path == RealFft::Path::sse2)
             return forwardPassSse2 (src, dst, cs, n, n >> 1, length);
+#else
+        (void) path;
 #endif
         forwardPassScalar (src, dst, cs, n, n >> 1, length);
     }
@@ -439,6 +441,8 @@ namespace
             return inversePassAvx2 (src, dst, cs, n, n >> 1, length);
         if (path == RealFft::Path::sse2)
             return inversePassSse2 (src, dst, cs, n, n >> 1, length);
+#else
+        (void) path;
 #endif
         inversePassScalar (src, dst, cs, n, n >> 1, length);
     }
