@@ -370,16 +370,47 @@ constexpr int responseOfKind (int kind) noexcept { return kind < 5 ? kind : kind
 constexpr int stagesOfKind (int kind) noexcept { return kind < 5 ? 1 : 2; }
 
 // stages: slot a's one or two stages, then slot b's, in chain order.
-template <int kindA, int kindB>
-void runChain (Chamberlin12Db* const* stages, float* left, float* right, int n) noexcept
+// A slot's per-sample cutoff while a chain runs (none: the slot's coefficients stay as set).
+struct ChainCutoff
+{
+    const float* values = nullptr;
+    double omegaFactor = 0.0;
+};
+
+// stages: slot a's one or two stages, then slot b's, in chain order.
+template <int kindA, int kindB, bool perSampleCutoff>
+void runChain (Chamberlin12Db* const* stages, const ChainCutoff* cutoffs, float* left, float* right, int n) noexcept
 {
     constexpr int count = stagesOfKind (kindA) + stagesOfKind (kindB);
-    StageState st[count];
-    for (int k = 0; k < count; ++k)
-        st[k].load (*stages[k]);
     constexpr int b = stagesOfKind (kindA);
+    constexpr int firstStage[2] = { 0, b };
+    constexpr int slotStages[2] = { stagesOfKind (kindA), stagesOfKind (kindB) };
+    StageState st[count];
+    double q[count];
+    double f[count];
+    for (int k = 0; k < count; ++k)
+    {
+        st[k].load (*stages[k]);
+        q[k] = stages[k]->damping;
+        f[k] = stages[k]->frequency;
+    }
+    CoefficientOfCutoff coefficient[2] = { CoefficientOfCutoff (cutoffs[0].omegaFactor),
+                                           CoefficientOfCutoff (cutoffs[1].omegaFactor) };
     for (int i = 0; i < n; ++i)
     {
+        // A per-sample cutoff: the slot's stages take the coefficient of value i, each with
+        // its own stability clamp, as their own runs do.
+        for (int slot = 0; perSampleCutoff && slot < 2; ++slot)
+        {
+            if (cutoffs[slot].values == nullptr)
+                continue;
+            const double c = coefficient[slot](cutoffs[slot].values[i]);
+            for (int k = firstStage[slot]; k < firstStage[slot] + slotStages[slot]; ++k)
+            {
+                f[k] = Filter::clampFrequency (c, q[k]);
+                st[k].setCoefficients (f[k], q[k]);
+            }
+        }
         StereoSample v = loadStereo (left, right, i);
         v = st[0].template step<responseOfKind (kindA)> (v);
         if constexpr (stagesOfKind (kindA) == 2)
@@ -390,18 +421,23 @@ void runChain (Chamberlin12Db* const* stages, float* left, float* right, int n) 
         storeStereo (left, right, i, v);
     }
     for (int k = 0; k < count; ++k)
+    {
         st[k].store (*stages[k]);
+        stages[k]->frequency = f[k];
+    }
 }
 
-using ChainKernel = void (*) (Chamberlin12Db* const*, float*, float*, int);
+using ChainKernel = void (*) (Chamberlin12Db* const*, const ChainCutoff*, float*, float*, int);
 
 template <std::size_t... I>
 constexpr std::array<ChainKernel, sizeof...(I)> makeChainKernels (std::index_sequence<I...>) noexcept
 {
-    return { &runChain<static_cast<int> (I) / numChainKinds, static_cast<int> (I) % numChainKinds>... };
+    return { &runChain<static_cast<int> (I) / numChainKinds % numChainKinds, static_cast<int> (I) % numChainKinds,
+                       (I >= numChainKinds * numChainKinds)>... };
 }
 
-constexpr auto chainKernels = makeChainKernels (std::make_index_sequence<numChainKinds * numChainKinds> {});
+// Constant cutoffs first, then the kernels that follow a per-sample cutoff.
+constexpr auto chainKernels = makeChainKernels (std::make_index_sequence<2 * numChainKinds * numChainKinds> {});
 } // namespace
 
 bool Chamberlin12Db::processInSeries (const Slot& a, const Slot& b, PortBase<2, 512>& block, int n) noexcept
@@ -426,25 +462,34 @@ bool Chamberlin12Db::processInSeries (const Slot& a, const Slot& b, PortBase<2, 
     for (int k = 0; k < count; ++k)
     {
         const Chamberlin12Db& s = *stages[k];
-        if (s.input != &block || s.output != &block || s.cutoff->perSample
-            || (s.resonance != nullptr && s.resonance->perSample))
+        if (s.input != &block || s.output != &block || (s.resonance != nullptr && s.resonance->perSample))
             return false;
     }
+    // The stages of one slot share its cutoff.
+    if ((a.second != nullptr && a.second->cutoff != a.first->cutoff) || (b.second != nullptr && b.second->cutoff != b.first->cutoff))
+        return false;
 
-    // Coefficients as each stage's own run sets them for constant inputs.
+    // Damping from a constant resonance, and the coefficients of a constant cutoff, as each
+    // stage's own run sets them; a per-sample cutoff is followed inside the loop.
     const double omegaFactor = stages[0]->math->filterOmegaFactor;
     for (int k = 0; k < count; ++k)
     {
         Chamberlin12Db& s = *stages[k];
-        const double f = stateVariableCoefficient (s.cutoff->data[0], omegaFactor);
         if (s.resonance != nullptr)
             s.damping = Filter::damping (s.resonance->data[0]);
-        s.frequency = clampFrequency (f, s.damping);
+        if (! s.cutoff->perSample)
+            s.frequency = clampFrequency (stateVariableCoefficient (s.cutoff->data[0], omegaFactor), s.damping);
     }
+    ChainCutoff cutoffs[2];
+    for (int k = 0; k < 2; ++k)
+        if (slots[k]->first->cutoff->perSample)
+            cutoffs[k] = { slots[k]->first->cutoff->channel[0], omegaFactor };
 
     float* left = block.channel[0];
     float* right = block.channel[1];
-    chainKernels[static_cast<std::size_t> (kinds[0] * numChainKinds + kinds[1])](stages, left, right, n);
+    const int followed = cutoffs[0].values != nullptr || cutoffs[1].values != nullptr ? 1 : 0;
+    chainKernels[static_cast<std::size_t> ((followed * numChainKinds + kinds[0]) * numChainKinds + kinds[1])](
+        stages, cutoffs, left, right, n);
     for (int k = 0; k < count; ++k)
     {
         stages[k]->cursors[0] = stages[k]->outputCursors[0] = left + n;

@@ -53,8 +53,8 @@ public:
         b's, each sample through all of them in one loop, with the same results as running the
         stages one after the other over the whole block. A slot is one stage (a 12 dB response)
         or two (24 dB: its second stage has no resonance port). Only for stages that work in
-        place on block and whose cutoff and resonance are constants; otherwise returns false
-        and touches nothing.
+        place on block and whose resonance is a constant (the cutoff may be either); otherwise
+        returns false and touches nothing.
     */
     struct Slot
     {

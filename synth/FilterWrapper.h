@@ -49,8 +49,8 @@ public:
     void process (int n) noexcept;
 
     /*  a.process(n) then b.process(n) for two slots that work in place on the same block, in
-        one pass where both run state-variable types with constant cutoff and resonance (the
-        same samples); returns false, having done nothing, when they cannot.
+        one pass where both run state-variable types with a constant resonance (the same
+        samples); returns false, having done nothing, when they cannot.
     */
     static bool processInSeries (FilterWrapper& a, FilterWrapper& b, int n) noexcept;
 

@@ -572,25 +572,26 @@ TEST_F (RoutingFixture, SixRoutesAndTheirCombinations)
 }
 
 // Serial routing with nothing joining between the filters runs both slots in one pass when
-// both are state-variable types with constant controls: every pair of 12 and 24 dB types must
-// give the separate passes' samples and leave the same states and coefficients; a per-sample
-// cutoff takes the separate passes.
+// both are state-variable types with a constant resonance: every pair of 12 and 24 dB types,
+// with constant and per-sample cutoffs in either slot, must give the separate passes' samples
+// and leave the same states and coefficients; a per-sample resonance takes the separate passes.
 TEST_F (RoutingFixture, TwoStateVariableSlotsInSeriesMatchTheSeparatePasses)
 {
-    for (int cutoffBlock = 0; cutoffBlock < 2; ++cutoffBlock)
+    for (int controls = 0; controls < 4; ++controls)  // constant, cutoff 1, cutoff 2, all per-sample
         for (int t1 = FilterWrapper::lowPass12; t1 <= FilterWrapper::bandPass24; ++t1)
             for (int t2 = FilterWrapper::lowPass12; t2 <= FilterWrapper::bandPass24; ++t2)
             {
-                if (cutoffBlock != 0 && t1 != t2)
-                    continue;
                 type1.setStepIndex (t1);
                 type2.setStepIndex (t2);
-                fillControl (cutoff1, cutoffBlock != 0, 512, 0.0f, 1.0f);
+                fillControl (cutoff1, controls == 1 || controls == 3, 512, 0.0f, 1.0f);
+                fillControl (cutoff2, controls == 2 || controls == 3, 512, 0.0f, 1.0f);
+                fillControl (resonance1, controls == 3, 512, 0.0f, 1.0f);
                 group->reset();
                 serial->reset();
                 direct->reset();
                 second->reset();
-                const std::string label = "types " + std::to_string (t1) + " and " + std::to_string (t2);
+                const std::string label = "controls " + std::to_string (controls) + " types " + std::to_string (t1)
+                                          + " and " + std::to_string (t2);
                 expectRouting ({ 0, 0, 5 }, label.c_str());
                 for (auto* pair : { &group->filter1Serial, &group->filter2 })
                 {
@@ -608,6 +609,8 @@ TEST_F (RoutingFixture, TwoStateVariableSlotsInSeriesMatchTheSeparatePasses)
                 }
             }
     cutoff1.setConstant (0.4f);
+    cutoff2.setConstant (0.7f);
+    resonance1.setConstant (0.6f);
 }
 
 // With only code-1 oscillators the output is first set to the constant 0, then takes
