@@ -358,7 +358,7 @@ namespace
     // same in every row); each store covers entries SH + 4q .. SH + 4q + 3 of a row, and one store
     // per row joins the last 4 - SH entries of the previous row with the first SH of this one.
     template <int SH>
-    __attribute__ ((target ("avx"))) void buildPhaseTablesAvx (const float* pyramid, float* phaseTables, const float* previous) noexcept
+    __attribute__ ((target ("avx,fma"))) void buildPhaseTablesAvx (const float* pyramid, float* phaseTables, const float* previous) noexcept
     {
         constexpr int pureStores = SH == 0 ? 8 : 7;
         constexpr int fromThisRow = SH == 1 ? 0x8 : (SH == 2 ? 0xC : 0xE);  // lanes 4 - SH .. 3
@@ -440,13 +440,34 @@ namespace
                         pending[2] = rc.c[r];
                         pending[3] = rc.d[r];
                     }
-#pragma GCC unroll 8
-                    for (int q = 0; q < pureStores; ++q)
+                    // When a has at most 48 significant bits, a t (t = i / 32, i < 32) is exact,
+                    // so a t + b rounded once, a fused multiply-add, is the same value as the
+                    // product and the sum rounded one after the other. It moves work from the
+                    // adders (which also convert) to the multipliers. a is a short sum of floats,
+                    // so this holds for nearly every row.
+                    uint64_t aBits;
+                    std::memcpy (&aBits, rc.a + r, sizeof aBits);
+                    if ((aBits & 0x1f) == 0)
                     {
-                        __m256d v = _mm256_add_pd (_mm256_mul_pd (a, t[q]), b);
-                        v = _mm256_add_pd (_mm256_mul_pd (v, t[q]), c);
-                        v = _mm256_add_pd (_mm256_mul_pd (v, t[q]), d);
-                        _mm_stream_ps (row + SH + 4 * q, _mm256_cvtpd_ps (v));
+#pragma GCC unroll 8
+                        for (int q = 0; q < pureStores; ++q)
+                        {
+                            __m256d v = _mm256_fmadd_pd (a, t[q], b);
+                            v = _mm256_add_pd (_mm256_mul_pd (v, t[q]), c);
+                            v = _mm256_add_pd (_mm256_mul_pd (v, t[q]), d);
+                            _mm_stream_ps (row + SH + 4 * q, _mm256_cvtpd_ps (v));
+                        }
+                    }
+                    else
+                    {
+#pragma GCC unroll 8
+                        for (int q = 0; q < pureStores; ++q)
+                        {
+                            __m256d v = _mm256_add_pd (_mm256_mul_pd (a, t[q]), b);
+                            v = _mm256_add_pd (_mm256_mul_pd (v, t[q]), c);
+                            v = _mm256_add_pd (_mm256_mul_pd (v, t[q]), d);
+                            _mm_stream_ps (row + SH + 4 * q, _mm256_cvtpd_ps (v));
+                        }
                     }
                 }
             }
@@ -455,9 +476,9 @@ namespace
         _mm_sfence();
     }
 
-    bool hasAvx() noexcept
+    bool hasAvxAndFma() noexcept
     {
-        static const bool supported = __builtin_cpu_supports ("avx");
+        static const bool supported = __builtin_cpu_supports ("avx") && __builtin_cpu_supports ("fma");
         return supported;
     }
 } // namespace
@@ -467,7 +488,7 @@ void buildPhaseTablesWith (PhaseTablePath path, const float* pyramid, float* pha
     switch (path)
     {
         case PhaseTablePath::avx:
-            if (hasAvx())
+            if (hasAvxAndFma())
             {
                 switch ((16 - (reinterpret_cast<uintptr_t> (phaseTables) & 15)) & 15)
                 {

@@ -64,7 +64,8 @@ namespace waveTables
     void buildPhaseTablesReference (const float* pyramid, float* phaseTables) noexcept;
 
     // buildPhaseTables by a chosen code path, for tests and benchmarks. buildPhaseTables takes
-    // avx; a path the machine lacks falls back to sse2, and both to reference elsewhere than x86-64.
+    // avx (AVX with FMA); a path the machine lacks falls back to sse2, and both to reference
+    // elsewhere than x86-64.
     enum class PhaseTablePath
     {
         reference,

@@ -343,12 +343,14 @@ TEST (WavePhaseTables, EveryCodePathGivesTheBitsOfTheOneValueForm)
     std::vector<float> pyramid ((size_t) wt::pyramidSize), reference ((size_t) wt::phaseTableSize),
         fast ((size_t) wt::phaseTableSize + 12);
     const float specials[] = { 0.0f, -0.0f, 1.0e-30f, -1.0e-38f, 1.0f, -1.0f, 3.0e5f, 0.1f };
-    for (int trial = 0; trial < 3; ++trial)
+    for (int trial = 0; trial < 4; ++trial)
     {
         for (auto& v : pyramid)
         {
             const unsigned r = rng();
             v = (r % 4 == 0) ? specials[(r >> 8) % 8] : (float) ((int) (r % 2000001) - 1000000) * 1.0e-6f;
+            if (trial == 3)  // neighbours of very different size: coefficients with many significant bits
+                v = std::ldexp ((float) (rng() % 16777216 + 1) / 16777216.0f, (int) (rng() % 40) - 30) * ((r & 1) ? 1.0f : -1.0f);
         }
         if (trial == 2)
             std::fill (pyramid.begin() + wt::levelOffset (3), pyramid.begin() + wt::levelOffset (4), -0.0f);
