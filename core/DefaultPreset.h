@@ -9,7 +9,7 @@ struct DefaultPreset
 {
     // Its preset hash: hex MD5 of the base64url text (without '=') of fileBytes(). Selected at
     // start-up without reading any file; the factory archive stores fileBytes() under it.
-    static constexpr const char* hash = "5a1198734d43d50d407dd091b41bd50d";
+    static constexpr const char* hash = "154d7c98849b4a4ac84f847abaedfa98";
 
     // The preset file: the default document's program record converted to the current version
     // (11,180 bytes), exactly what a fresh instance's copyProgramTo gives. Empty when the

@@ -680,7 +680,7 @@ TEST (Sound, HostBlockSizesAgree)
 // (the failure message prints the new one and the level of each second to compare by ear).
 TEST (Sound, TheDemoPhraseKeepsItsDigest)
 {
-    constexpr const char* expectedDigest = "be24ff18d0b787932c9332ea19b37832";
+    constexpr const char* expectedDigest = "8886a69a092866b063d8854911557f18";
     auto plugin = loadPlugin();
     ASSERT_NE (plugin, nullptr);
     RenderSettings settings;
