@@ -71,9 +71,9 @@ bool allFinite (const RenderResult& r)
     return true;
 }
 
-// The default sound sums its voices without headroom: the short phrase's four notes peak at about
-// 1.1 to 1.5, by rate. Beyond this bound a filter or a gain has run away.
-constexpr float peakBound = 2.0f;
+// The default sound leaves headroom for chords: the phrases here stay below full scale at every
+// rate and block size.
+constexpr float peakBound = 1.0f;
 
 float peak (const RenderResult& r)
 {
