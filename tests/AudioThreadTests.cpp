@@ -4,6 +4,7 @@
 
 #include "RenderSession.h"
 #include "VstHost.h"
+#include "support/PluginLoader.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -23,13 +24,7 @@ namespace counting = vn::test::allocations;
 using vn::host::MidiMessageAt;
 using vn::host::VstHost;
 
-std::unique_ptr<VstHost> loadPlugin()
-{
-    std::string error;
-    auto host = VstHost::load (POLYRA_PLUGIN_PATH, error);
-    EXPECT_NE (host, nullptr) << error;
-    return host;
-}
+using vn::test::loadPlugin;
 
 // The demo phrase with pitch bend, modulation wheel, channel pressure and sustain on top, so
 // that every path of the MIDI handling runs.

@@ -3,6 +3,7 @@
 // calls in any order and parameter changes from another thread while it renders.
 #include "RenderSession.h"
 #include "VstHost.h"
+#include "support/PluginLoader.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -22,13 +23,7 @@ using vn::render::RenderResult;
 using vn::render::RenderSettings;
 using vn::render::TimedMidi;
 
-std::unique_ptr<VstHost> loadPlugin()
-{
-    std::string error;
-    auto host = VstHost::load (POLYRA_PLUGIN_PATH, error);
-    EXPECT_NE (host, nullptr) << error;
-    return host;
-}
+using vn::test::loadPlugin;
 
 // Two bars of the demo phrase (chords and melody), every note released before 4 s.
 std::vector<TimedMidi> shortPhrase()

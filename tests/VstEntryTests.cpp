@@ -1,6 +1,7 @@
 // The built plug-in library driven through its real VST 2.4 entry point.
 #include "RenderSession.h"
 #include "VstHost.h"
+#include "support/PluginLoader.h"
 
 #include <gtest/gtest.h>
 
@@ -13,13 +14,7 @@ namespace
 {
 using vn::host::VstHost;
 
-std::unique_ptr<VstHost> loadPlugin()
-{
-    std::string error;
-    auto host = VstHost::load (POLYRA_PLUGIN_PATH, error);
-    EXPECT_NE (host, nullptr) << error;
-    return host;
-}
+using vn::test::loadPlugin;
 
 TEST (VstEntry, ReportsItsIdentity)
 {

@@ -1,5 +1,6 @@
 // The host parameter list and the state chunk through the plug-in's real VST 2.4 entry point.
 #include "VstHost.h"
+#include "support/PluginLoader.h"
 
 #include "core/Document.h"
 #include "core/HostParameterList.h"
@@ -15,13 +16,7 @@ namespace
 {
 using vn::host::VstHost;
 
-std::unique_ptr<VstHost> loadPlugin()
-{
-    std::string error;
-    auto host = VstHost::load (POLYRA_PLUGIN_PATH, error);
-    EXPECT_NE (host, nullptr) << error;
-    return host;
-}
+using vn::test::loadPlugin;
 
 std::vector<std::string> fixtureNames()
 {
