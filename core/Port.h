@@ -120,6 +120,24 @@ public:
             data[0] = o.data[0];
     }
 
+    // T := O over the sub-block: T takes O's flag; of a block only values 0 to n - 1 of each
+    // channel are copied, a constant as channel 0's first value. Also used on stereo ports.
+    void copyFrom (const PortBase& o, int n) noexcept
+    {
+        if (n <= 0 || &o == this)
+            return;
+        perSample = o.perSample;
+        if (! perSample)
+        {
+            data[0] = o.data[0];
+            return;
+        }
+        const int count = n < N ? n : N;
+        std::memcpy (data, o.data, sizeof (float) * static_cast<std::size_t> (count));
+        if constexpr (C == 2)
+            std::memcpy (data + N, o.data + N, sizeof (float) * static_cast<std::size_t> (count));
+    }
+
     // T += x.
     void addConstant (float x, int n) noexcept
     {

@@ -40,7 +40,7 @@ void FilterOscGroup::addInto (PortBase<2, 512>& target, const PortBase<2, 512>& 
     if (target.perSample)
         target.add (source, n);
     else
-        target.copyFrom (source);
+        target.copyFrom (source, n);
 }
 
 // Adds one channel of source into the same channel of filterBus; a bus that holds a constant
@@ -111,7 +111,7 @@ void FilterOscGroup::process (int n) noexcept
     {
         if (! inSeries)
             filter2->process (n);
-        voiceOutput->copyFrom (*filterBus);
+        voiceOutput->copyFrom (*filterBus, n);
     }
     else
     {

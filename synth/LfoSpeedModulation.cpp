@@ -14,7 +14,7 @@ void LfoSpeedModulation::process (int n) noexcept
     if (n <= 0)
         return;
     auto& out = *p.outputPort;
-    out.copyFrom (*p.globalPort);
+    out.copyFrom (*p.globalPort, n);
     const float range = ports->activeModulationMode.getStepIndex() == 0 ? 9.0f : 4.0f;
     addModulation (out, p.eg1Port, p.eg1AmountPort, n, range);
     addModulation (out, p.eg2Port, p.eg2AmountPort, n, range);

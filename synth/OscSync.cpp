@@ -1,11 +1,19 @@
 #include "synth/OscSync.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace vn
 {
 namespace
 {
+    std::uint32_t bitsOf (float x) noexcept
+    {
+        std::uint32_t b;
+        std::memcpy (&b, &x, sizeof b);
+        return b;
+    }
+
     // Cycle lengths in 1/128 notes; "3 Bars" is 392, not 384.
     constexpr int divisions[18] = { 1, 2, 4, 8, 16, 24, 32, 48, 64, 96, 128, 192, 256, 392, 512, 1024, 2048, 4096 };
 } // namespace
@@ -40,8 +48,10 @@ double OscSync::getTempoRate (int division) const noexcept
 double OscSync::getFreeRate() const noexcept
 {
     const float s = speedPort->readValue();
-    const float power = std::pow (2.0f, 18.0f * s);
-    return static_cast<double> (0.02f * power);
+    const std::uint32_t key = bitsOf (s);
+    if (! freeRatePower.valid || freeRatePower.key != key)
+        freeRatePower = { key, std::pow (2.0f, 18.0f * s), true };
+    return static_cast<double> (0.02f * freeRatePower.result);
 }
 
 double OscSync::getNoteFrequency() const noexcept
@@ -63,7 +73,10 @@ double OscSync::getNoteFrequency() const noexcept
     if (detunePort != nullptr || hasDetuneOverride)
     {
         const float d = hasDetuneOverride ? detuneOverride : detunePort->read();
-        f = f * std::pow (2.0f, (d - 0.5f) / 6.0f);
+        const std::uint32_t key = bitsOf (d);
+        if (! detunePower.valid || detunePower.key != key)
+            detunePower = { key, std::pow (2.0f, (d - 0.5f) / 6.0f), true };
+        f = f * detunePower.result;
     }
     return static_cast<double> (f);
 }

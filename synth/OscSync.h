@@ -2,6 +2,8 @@
 
 #include "core/AudioNode.h"
 
+#include <cstdint>
+
 namespace vn
 {
 // The six ports of an oscillator's rate logic, in construction order; any may be null where the
@@ -79,5 +81,17 @@ protected:
 
     float detuneOverride = 0.0f;
     bool hasDetuneOverride = false;
+
+private:
+    // The last power of two of each rate formula, kept for the exact same input bits (the
+    // inputs rarely change between blocks; the result is the one the formula gives).
+    struct PowerCache
+    {
+        std::uint32_t key = 0;
+        float result = 0.0f;
+        bool valid = false;
+    };
+    mutable PowerCache freeRatePower;
+    mutable PowerCache detunePower;
 };
 } // namespace vn

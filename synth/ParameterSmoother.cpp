@@ -3,6 +3,7 @@
 #include "core/AudioMath.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace vn
 {
@@ -37,9 +38,16 @@ void ParameterSmoother::process (int n) noexcept
         port->perSample = true;
     }
 
-    const double c = computeCoefficient();
-    coefficient = c;
-    complement = 1.0 - c;
+    // The pole depends on the sample rate alone: computed again only when that changes.
+    const double omega = math->filterOmegaFactor;
+    if (! coefficientValid || std::memcmp (&omega, &coefficientOmega, sizeof omega) != 0)
+    {
+        coefficient = computeCoefficient();
+        complement = 1.0 - coefficient;
+        coefficientOmega = omega;
+        coefficientValid = true;
+    }
+    const double c = coefficient;
     const double k = complement;
     constexpr double antiDenormal = static_cast<double> (1e-14f);
     double s1 = state1, s2 = state2, s3 = state3;

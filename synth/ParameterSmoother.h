@@ -33,5 +33,10 @@ public:
     double coefficient = 0.0;
     double complement = 0.0;
     double threshold;
+
+private:
+    // The sample rate's omega factor the coefficient was last computed for.
+    double coefficientOmega = 0.0;
+    bool coefficientValid = false;
 };
 } // namespace vn

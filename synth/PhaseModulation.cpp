@@ -13,7 +13,7 @@ void PhaseModulation::process (int n) noexcept
 {
     auto& out = *p.outputPort;
     if (&out != p.globalPort)
-        out.copyFrom (*p.globalPort);
+        out.copyFrom (*p.globalPort, n);
     if (p.eg1Port != nullptr)
     {
         out.addScaled (*p.eg1Port, amountFactor (p.eg1AmountPort), n);

@@ -182,6 +182,9 @@ std::vector<Operation> operations()
     ops.push_back ({ "copyFrom", [] (Block& t, const Block& o) { t.copyFrom (o); },
                      [] (float, float o) { return o; },
                      [] (Kind, Kind o) { return Expectation { o == block, o == block ? copiesTail : keepsTail }; } });
+    ops.push_back ({ "copyFrom(n)", [] (Block& t, const Block& o) { t.copyFrom (o, n); },
+                     [] (float, float o) { return o; },
+                     [] (Kind, Kind o) { return Expectation { o == block, keepsTail }; } });
     ops.push_back ({ "addConstant(0)", [] (Block& t, const Block&) { t.addConstant (0.0f, n); },
                      [] (float t, float) { return t; }, [] (Kind t, Kind) { return same (t); } });
     ops.push_back ({ "addConstant(x)", [=] (Block& t, const Block&) { t.addConstant (x, n); },
@@ -272,6 +275,7 @@ TEST (BlockArithmetic, ZeroLengthSegmentsChangeNothing)
 {
     const Kind kinds[] = { zero, one, constant, block };
     std::vector<std::function<void (Block&, const Block&)>> ops = {
+        [] (Block& t, const Block& o) { t.copyFrom (o, 0); },
         [] (Block& t, const Block&) { t.addConstant (1.5f, 0); },
         [] (Block& t, const Block&) { t.scale (0.0f, 0); },
         [] (Block& t, const Block&) { t.scale (2.0f, 0); },
@@ -371,6 +375,19 @@ TEST (StereoBlocks, CopyAndAdd)
     EXPECT_TRUE (t->perSample);
     EXPECT_EQ (0, std::memcmp (t->data, o->data, sizeof (t->data)));
     t->copyFrom (*t);
+
+    // Over a sub-block: values 0 to n - 1 of each channel, the rest of T untouched.
+    for (int i = 0; i < 1024; ++i)
+        t->data[i] = 100.0f + static_cast<float> (i);
+    t->perSample = false;
+    t->copyFrom (*o, 10);
+    EXPECT_TRUE (t->perSample);
+    for (int i = 0; i < 512; ++i)
+    {
+        EXPECT_EQ (t->channel[0][i], i < 10 ? o->channel[0][i] : 100.0f + static_cast<float> (i)) << i;
+        EXPECT_EQ (t->channel[1][i], i < 10 ? o->channel[1][i] : 612.0f + static_cast<float> (i)) << i;
+    }
+    t->copyFrom (*o);
 
     // add: the first n values of both channels, whatever the flags say.
     t->perSample = false;

@@ -1,5 +1,6 @@
-// The whole synth processor with held notes, one 512-sample host block per iteration at
-// 48 kHz: the default document with 8 notes, and the stress sound (the settings of
+// The whole synth processor with held notes, 512 samples per iteration at 48 kHz (one host
+// block, or 16 of 32 samples, or 512 of one): the default document with 8 notes (also with
+// every oscillator off, the envelopes, LFOs and modulation nodes alone), and the stress sound (the settings of
 // tools/polyra-render/stress.txt: polyphony 32, three oscillators with both cells on waves at 16
 // unison voices, "Normal, Bandlimited", both filters 24 dB low-pass in series) with 32 notes.
 // The counter "pct_core" is CPU time over audio time in percent of one core.
@@ -69,18 +70,25 @@ const std::vector<Setting> stressSettings = {
     { "OSC 1 Routing", 0 },    { "OSC 2 Routing", 0 },    { "OSC 3 Routing", 0 },     { "Master Volume", 0.1f },
 };
 
+const std::vector<Setting> oscillatorsOffSettings = {
+    { "OSC 1 Wave 1", 0 }, { "OSC 1 Wave 2", 0 }, { "OSC 2 Wave 1", 0 },
+    { "OSC 2 Wave 2", 0 }, { "OSC 3 Wave 1", 0 }, { "OSC 3 Wave 2", 0 },
+};
+
 struct Synth
 {
     std::unique_ptr<vn::AudioProcessor> processor;
-    juce::AudioBuffer<float> buffer { 2, blockSize };
+    int hostBlock;
+    juce::AudioBuffer<float> buffer;
     juce::MidiBuffer noMidi;
 
-    Synth (int polyphony, const std::vector<Setting>& settings, int notes)
+    Synth (int polyphony, const std::vector<Setting>& settings, int notes, int hostBlockSize = blockSize)
+        : hostBlock (hostBlockSize), buffer (2, hostBlockSize)
     {
         benchmarkHome();
         vn::setSetting ("Polyphony", juce::String (polyphony));
         processor.reset (vn::createProcessor());
-        processor->prepareToPlay (sampleRate, blockSize);
+        processor->prepareToPlay (sampleRate, hostBlock);
         for (const auto& [name, value] : settings)
         {
             const int index = vn::HostParameterList::indexOf (name);
@@ -115,8 +123,9 @@ void run (benchmark::State& state, Synth& synth)
 {
     for (auto _ : state)
     {
-        synth.render (synth.noMidi);
-        benchmark::DoNotOptimize (synth.buffer.getReadPointer (0)[blockSize - 1]);
+        for (int done = 0; done < blockSize; done += synth.hostBlock)
+            synth.render (synth.noMidi);
+        benchmark::DoNotOptimize (synth.buffer.getReadPointer (0)[synth.hostBlock - 1]);
     }
     // CPU seconds per block over the block's audio seconds, in percent.
     state.counters["pct_core"] = benchmark::Counter (
@@ -130,6 +139,19 @@ void defaultDocument8Notes (benchmark::State& state)
     run (state, synth);
 }
 
+// Arg: the host block size.
+void defaultDocument8NotesHostBlock (benchmark::State& state)
+{
+    Synth synth (12, {}, 8, static_cast<int> (state.range (0)));
+    run (state, synth);
+}
+
+void defaultDocument8NotesOscillatorsOff (benchmark::State& state)
+{
+    Synth synth (12, oscillatorsOffSettings, 8);
+    run (state, synth);
+}
+
 void stress32Notes (benchmark::State& state)
 {
     Synth synth (32, stressSettings, 32);
@@ -137,5 +159,7 @@ void stress32Notes (benchmark::State& state)
 }
 
 BENCHMARK (defaultDocument8Notes)->Unit (benchmark::kMicrosecond);
+BENCHMARK (defaultDocument8NotesHostBlock)->ArgName ("block")->Arg (32)->Arg (1)->Unit (benchmark::kMicrosecond);
+BENCHMARK (defaultDocument8NotesOscillatorsOff)->Unit (benchmark::kMicrosecond);
 BENCHMARK (stress32Notes)->Unit (benchmark::kMicrosecond);
 } // namespace
