@@ -54,7 +54,7 @@ void Osc::refreshFinished() noexcept
 void Osc::setUpBlock (int numSamples) noexcept
 {
     outputPort->perSample = true;
-    writePosition = outputPort->channel[0];
+    writePosition = outputPort->data;  // channel 0 (one load less than through channel[0])
     pyramidData = pyramidPort.load (std::memory_order_relaxed)->data;
     phaseTableData = phaseTablePort.load (std::memory_order_relaxed)->data;
     if (perVoice && rateModePort != nullptr)

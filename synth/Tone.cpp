@@ -363,9 +363,15 @@ void Tone::renderBlock (int numSamples)
     for (auto& pitch : pitchModulations)
         pitch->process (n);
 
+    // Before the oscillator-to-oscillator FM every unison voice of an oscillator gets the same
+    // phase block (the same inputs and amounts): the first one is computed, the others copy it.
     for (int o = 0; o < numOscillators; ++o)
-        for (int u = 0; u < count; ++u)
-            phaseModulations[o][u]->process (n);
+    {
+        phaseModulations[o][0]->process (n);
+        const auto& first = *phaseModulations[o][0]->p.outputPort;
+        for (int u = 1; u < count; ++u)
+            phaseModulations[o][u]->p.outputPort->copyFrom (first, n);
+    }
 
     for (auto& crossfade : crossfadeModulations)
         crossfade->process (n);

@@ -1,6 +1,7 @@
 #include "core/AudioNode.h"
 #include "core/HostParameterList.h"
 #include "core/ProcessorParameters.h"
+#include "synth/PhaseModulation.h"
 #include "synth/Tone.h"
 #include "synth/WaveTables.h"
 
@@ -449,6 +450,44 @@ TEST_F (ToneFixture, Osc1ModulatesOsc2WithinTheBlock)
     for (int i = 0; i < n; ++i)
         differing += plain[static_cast<size_t> (i)] != modulated[static_cast<size_t> (i)] ? 1 : 0;
     EXPECT_GT (differing, n / 2);
+}
+
+//==============================================================================
+// The voice computes the FM block of an oscillator's first unison voice and gives the others
+// a copy: each must hold, bit for bit, what a node of its own makes from the same ports (OSC 1
+// takes no oscillator FM, so its blocks stay as the FM nodes left them).
+TEST_F (ToneFixture, EveryUnisonVoiceGetsTheFmBlockItsOwnNodeWouldMake)
+{
+    ports.unisonVoices.setStepIndex (3);  // 4 voices
+    set (ports.fmAmount[vn::pitchSourceEg1][0], 0.7f);
+    set (ports.fmAmount[vn::pitchSourceEg2][0], 0.45f);
+    set (ports.fmAmount[vn::pitchSourceLfo1][0], 0.6f);
+    set (ports.fmAmount[vn::pitchSourceLfo2][0], 0.3f);
+    makeTone();
+    ASSERT_EQ (tone->unisonCount(), 4);
+    tone->noteOn (57, 100, true, -1);
+
+    auto reference = std::make_unique<vn::Port<1, 512, 0>>();
+    const vn::PhaseModulation::PortRecord record { &ports.oscPhase[0].signal,
+                                                   &ports.egOutput[0], &ports.fmAmount[vn::pitchSourceEg1][0],
+                                                   &ports.egOutput[1], &ports.fmAmount[vn::pitchSourceEg2][0],
+                                                   &ports.lfoOutput[0], &ports.fmAmount[vn::pitchSourceLfo1][0],
+                                                   &ports.lfoOutput[1], &ports.fmAmount[vn::pitchSourceLfo2][0],
+                                                   reference.get() };
+    vn::PhaseModulation node (root.get(), record);
+    for (int n : { 512, 37, 1, 200 })
+    {
+        tone->renderBlock (n);
+        node.process (n);
+        ASSERT_TRUE (reference->perSample);
+        for (int u = 0; u < 4; ++u)
+        {
+            const auto& block = ports.oscPhase[0].unisonSignals[u];
+            ASSERT_EQ (block.perSample, reference->perSample) << u;
+            for (int i = 0; i < n; ++i)
+                ASSERT_TRUE (sameBits (block.sample (i), reference->sample (i))) << "voice " << u << " sample " << i;
+        }
+    }
 }
 
 //==============================================================================
