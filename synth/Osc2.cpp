@@ -220,6 +220,34 @@ bool Osc2::renderQuad (Osc2* const* voices, int numSamples, const playback::Cell
     return mixed;
 }
 
+bool Osc2::renderHeardCell (int numSamples, int cell, float* out) noexcept
+{
+    refreshFinished();
+    if (finished || oneShot)
+    {
+        render (numSamples);
+        return false;
+    }
+    setUpBlock (numSamples);
+    const playback::BlockRequest request = makeRequest (getRate());
+    const double start = phase;
+    const playback::Cell heard = cell == 0 ? playback::Cell { pyramidData, phaseTableData, out }
+                                           : playback::Cell { pyramidDataB, phaseTableDataB, out };
+    bool ended = false;
+    playback::renderTables<1, false> (request, &heard, phase, numSamples, ended);
+    const bool alone = ! playback::hasNegativeZero (out, numSamples);
+    if (! alone)
+    {
+        phase = start;
+        const playback::Cell cells[2] = { { pyramidData, phaseTableData, writePosition },
+                                          { pyramidDataB, phaseTableDataB, writePositionB } };
+        playback::renderTables<2, false> (request, cells, phase, numSamples, ended);
+    }
+    writePosition += numSamples;
+    writePositionB += numSamples;
+    return alone;
+}
+
 void Osc2::renderActive (int numSamples) noexcept
 {
     if (oneShot)

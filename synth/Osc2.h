@@ -45,6 +45,14 @@ public:
     // outputs; returns whether it did (false: the cell outputs hold the block as usual).
     static bool renderQuad (Osc2* const* voices, int numSamples, const playback::CellMix* mix = nullptr) noexcept;
 
+    /*  render() when the A/B crossfade is a constant that leaves one cell alone (cell 0: A at
+        crossfade 0, else B at crossfade 1): the cycling block of that cell goes straight into
+        out, which is then the crossfade's result, and true is returned. Where that cannot hold
+        bit for bit (a one-shot or a held end, or a -0 in the block) it renders as render()
+        does and returns false; the phase advances the same either way.
+    */
+    bool renderHeardCell (int numSamples, int cell, float* out) noexcept;
+
     std::atomic<PortBase<1, 32768>*> drawnWavePortB;
     std::atomic<PortBase<1, 16380>*> pyramidPortB;
     std::atomic<PortBase<1, 524160>*> phaseTablePortB;

@@ -54,14 +54,28 @@ std::uint32_t Osc2Unisono::renderVoices (int numSamples, int unisonCount, const 
                                          PortBase<1, 512>* const* outputs) noexcept
 {
     const int n = unisonCount < 0 ? 0 : (unisonCount > numVoices ? numVoices : unisonCount);
+    // A constant crossfade of exactly 0 or 1 lets a voice outside the groups of four render the
+    // heard cell alone.
+    const int heard = outputs == nullptr || crossfade != nullptr ? -1 : (constant == 0.0f ? 0 : (constant == 1.0f ? 1 : -1));
+    std::uint32_t mixed = 0;
+    const auto renderAlone = [&] (int v) noexcept {
+        if (heard >= 0 && oscillators[v]->renderHeardCell (numSamples, heard, outputs[v]->data))
+        {
+            outputs[v]->perSample = true;
+            mixed |= 1u << v;
+        }
+        else if (heard < 0)
+        {
+            oscillators[v]->render (numSamples);
+        }
+    };
     if (n == 1)
     {
-        oscillators[0]->render (numSamples);
-        return 0;
+        renderAlone (0);
+        return mixed;
     }
     if (n < 2)
         return 0;
-    std::uint32_t mixed = 0;
     const float detune = detunePort->read();
     const float spread = unisonDetunePort->read();
     const float step = 2.0f * spread / static_cast<float> (n - 1);
@@ -113,7 +127,7 @@ std::uint32_t Osc2Unisono::renderVoices (int numSamples, int unisonCount, const 
     if (i < n)
     {
         oscillators[i]->setDetune (d);
-        oscillators[i]->render (numSamples);
+        renderAlone (i);
         oscillators[i]->clearDetune();
     }
     return mixed;

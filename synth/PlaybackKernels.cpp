@@ -55,13 +55,15 @@ namespace
     // Four voices, one per lane of four doubles. Every lane runs the single-voice loop's
     // operations in the same order (IEEE lane-wise arithmetic, no contraction), so each voice's
     // samples and phase are the ones renderTables<2, false> gives it. Four samples per turn,
-    // transposed so that every voice's output is stored four samples at a time.
-    template <bool RateMod, bool PhaseMod, Read R, bool Mixed>
+    // transposed so that every voice's output is stored four samples at a time. With OneCell
+    // (mixed only) the loop reads baseA alone and stores its values as the crossfade.
+    template <bool RateMod, bool PhaseMod, Read R, bool Mixed, bool OneCell>
     void runQuadLoop (const BlockPlan* plans, const float* baseA, const float* baseB, float* const* outA,
                       float* const* outB, const float* const* pm, double* phases, int numSamples,
                       const CellMix* mix) noexcept
     {
         static_assert (R != Read::truncated, "the truncated read stays on the pair loop");
+        static_assert (Mixed || ! OneCell, "one cell alone only for the mixed loop");
         __m256d phase = _mm256_loadu_pd (phases);
         const __m256d f = _mm256_setr_pd (plans[0].increment, plans[1].increment, plans[2].increment, plans[3].increment);
         const __m256d rounding = _mm256_set1_pd (roundingConstant);
@@ -113,20 +115,20 @@ namespace
         // The table index of each lane: the nearest integer to x times the level's length
         // (the low bits of x N + 1.5 x 2^52), masked into the level, plus the level's offset;
         // kept in 64-bit lanes, ready for addressing.
-        const auto index = [&] (__m256d x, __m256d size, __m256i mask, __m256i offset) noexcept {
+        const auto index = [&] (__m256d x, __m256d size, __m256i mask, __m256i offset) noexcept __attribute__ ((always_inline)) {
             const __m256d t = _mm256_add_pd (_mm256_mul_pd (x, size), rounding);
             return _mm256_add_epi64 (_mm256_and_si256 (_mm256_castpd_si256 (t), mask), offset);
         };
 
         // Four table reads, one per lane (plain loads: faster than a gather instruction on
         // the processors at hand).
-        const auto gather = [] (const float* base, __m256i j) noexcept {
+        const auto gather = [] (const float* base, __m256i j) noexcept __attribute__ ((always_inline)) {
             alignas (32) std::int64_t k[4];
             _mm256_store_si256 (reinterpret_cast<__m256i*> (k), j);
             return _mm_setr_ps (base[k[0]], base[k[1]], base[k[2]], base[k[3]]);
         };
 
-        const auto sample = [&] (int i, __m128& a, __m128& b) noexcept {
+        const auto sample = [&] (int i, __m128& a, __m128& b) noexcept __attribute__ ((always_inline)) {
             __m256d x = phase;
             if constexpr (PhaseMod)
             {
@@ -137,7 +139,8 @@ namespace
             {
                 const __m256i j = index (x, sizeLow, maskLow, offsetLow);
                 a = gather (baseA, j);
-                b = gather (baseB, j);
+                if constexpr (! OneCell)
+                    b = gather (baseB, j);
             }
             else
             {
@@ -145,10 +148,13 @@ namespace
                 const __m256i j1 = index (x, sizeHigh, maskHigh, offsetHigh);
                 const __m256d lowA = _mm256_cvtps_pd (gather (baseA, j0));
                 const __m256d highA = _mm256_cvtps_pd (gather (baseA, j1));
-                const __m256d lowB = _mm256_cvtps_pd (gather (baseB, j0));
-                const __m256d highB = _mm256_cvtps_pd (gather (baseB, j1));
                 a = _mm256_cvtpd_ps (_mm256_add_pd (_mm256_mul_pd (w1, highA), _mm256_mul_pd (w0, lowA)));
-                b = _mm256_cvtpd_ps (_mm256_add_pd (_mm256_mul_pd (w1, highB), _mm256_mul_pd (w0, lowB)));
+                if constexpr (! OneCell)
+                {
+                    const __m256d lowB = _mm256_cvtps_pd (gather (baseB, j0));
+                    const __m256d highB = _mm256_cvtps_pd (gather (baseB, j1));
+                    b = _mm256_cvtpd_ps (_mm256_add_pd (_mm256_mul_pd (w1, highB), _mm256_mul_pd (w0, lowB)));
+                }
             }
             if constexpr (RateMod)
                 phase = _mm256_add_pd (phase, _mm256_mul_pd (f, _mm256_set1_pd (static_cast<double> (m[i]))));
@@ -160,7 +166,9 @@ namespace
         const float* const xf = Mixed ? mix->crossfade : nullptr;
         const __m128 constantX = _mm_set1_ps (Mixed ? mix->constant : 0.0f);
         const __m128 constantY = _mm_set1_ps (Mixed ? 1.0f - mix->constant : 0.0f);
-        const auto crossfade = [&] (int i, __m128 a, __m128 b) noexcept {
+        const auto crossfade = [&] (int i, __m128 a, __m128 b) noexcept __attribute__ ((always_inline)) {
+            if constexpr (OneCell)
+                return a;
             if (xf == nullptr)
                 return _mm_add_ps (_mm_mul_ps (constantY, a), _mm_mul_ps (constantX, b));
             const float raw = xf[i];
@@ -177,7 +185,8 @@ namespace
                 if constexpr (R == Read::tracking)
                     if ((i & (reevaluationInterval - 1)) == 0)
                         reevaluate (i);
-                __m128 a0, a1, a2, a3, b0, b1, b2, b3;
+                __m128 a0, a1, a2, a3;
+                __m128 b0 = _mm_setzero_ps(), b1 = b0, b2 = b0, b3 = b0;
                 sample (i, a0, b0);
                 sample (i + 1, a1, b1);
                 sample (i + 2, a2, b2);
@@ -197,7 +206,7 @@ namespace
                 if constexpr (R == Read::tracking)
                     if ((i & (reevaluationInterval - 1)) == 0)
                         reevaluate (i);
-                __m128 a, b;
+                __m128 a, b = _mm_setzero_ps();
                 sample (i, a, b);
                 alignas (16) float v[4];
                 _mm_store_ps (v, crossfade (i, a, b));
@@ -247,38 +256,38 @@ namespace
         _mm256_storeu_pd (phases, phase);
     }
 
-    template <bool RateMod, bool PhaseMod, bool Mixed>
+    template <bool RateMod, bool PhaseMod, bool Mixed, bool OneCell>
     void runQuadRead (const BlockPlan* plans, const float* baseA, const float* baseB, float* const* outA,
                       float* const* outB, const float* const* pm, double* phases, int numSamples, const CellMix* mix) noexcept
     {
         switch (plans[0].read)
         {
             case Read::nearest:
-                runQuadLoop<RateMod, PhaseMod, Read::nearest, Mixed> (plans, baseA, baseB, outA, outB, pm, phases, numSamples, mix);
+                runQuadLoop<RateMod, PhaseMod, Read::nearest, Mixed, OneCell> (plans, baseA, baseB, outA, outB, pm, phases, numSamples, mix);
                 break;
             case Read::crossfade:
-                runQuadLoop<RateMod, PhaseMod, Read::crossfade, Mixed> (plans, baseA, baseB, outA, outB, pm, phases, numSamples, mix);
+                runQuadLoop<RateMod, PhaseMod, Read::crossfade, Mixed, OneCell> (plans, baseA, baseB, outA, outB, pm, phases, numSamples, mix);
                 break;
             case Read::tracking:
                 if constexpr (RateMod)
-                    runQuadLoop<RateMod, PhaseMod, Read::tracking, Mixed> (plans, baseA, baseB, outA, outB, pm, phases, numSamples, mix);
+                    runQuadLoop<RateMod, PhaseMod, Read::tracking, Mixed, OneCell> (plans, baseA, baseB, outA, outB, pm, phases, numSamples, mix);
                 break;
             case Read::truncated: break;
         }
     }
 
-    template <bool Mixed>
+    template <bool Mixed, bool OneCell>
     void runQuad (const BlockPlan* plans, const float* baseA, const float* baseB, float* const* outA,
                   float* const* outB, const float* const* pm, double* phases, int numSamples, const CellMix* mix) noexcept
     {
         const bool rm = plans[0].rateModulation != nullptr;
         const bool withPm = plans[0].phaseModulation != nullptr;
         if (rm)
-            withPm ? runQuadRead<true, true, Mixed> (plans, baseA, baseB, outA, outB, pm, phases, numSamples, mix)
-                   : runQuadRead<true, false, Mixed> (plans, baseA, baseB, outA, outB, pm, phases, numSamples, mix);
+            withPm ? runQuadRead<true, true, Mixed, OneCell> (plans, baseA, baseB, outA, outB, pm, phases, numSamples, mix)
+                   : runQuadRead<true, false, Mixed, OneCell> (plans, baseA, baseB, outA, outB, pm, phases, numSamples, mix);
         else
-            withPm ? runQuadRead<false, true, Mixed> (plans, baseA, baseB, outA, outB, pm, phases, numSamples, mix)
-                   : runQuadRead<false, false, Mixed> (plans, baseA, baseB, outA, outB, pm, phases, numSamples, mix);
+            withPm ? runQuadRead<false, true, Mixed, OneCell> (plans, baseA, baseB, outA, outB, pm, phases, numSamples, mix)
+                   : runQuadRead<false, false, Mixed, OneCell> (plans, baseA, baseB, outA, outB, pm, phases, numSamples, mix);
     }
 } // namespace
 
@@ -319,10 +328,27 @@ namespace
             outB[v] = cells[v][1].output;
             pm[v] = plans[v].phaseModulation;
         }
+        if (mix != nullptr && mix->crossfade == nullptr && (mix->constant == 0.0f || mix->constant == 1.0f))
+        {
+            // A constant crossfade of exactly 0 or 1: (1 - x) A + x B is the heard cell's value
+            // plus a zero, which is that value itself unless it is -0 (then the zero's sign
+            // decides). So the heard cell alone, and in the rare block with a -0 the loop again
+            // with both cells from the same start. The phases advance as with both cells.
+            const float* const heard = mix->constant == 0.0f ? cells[0][0].phaseTable : cells[0][1].phaseTable;
+            const double start[4] = { phases[0], phases[1], phases[2], phases[3] };
+            runQuad<true, true> (plans, heard, heard, outA, outB, pm, phases, numSamples, mix);
+            bool negativeZero = false;
+            for (int v = 0; v < 4; ++v)
+                negativeZero = negativeZero || hasNegativeZero (mix->output[v], numSamples);
+            if (! negativeZero)
+                return true;
+            for (int v = 0; v < 4; ++v)
+                phases[v] = start[v];
+        }
         if (mix != nullptr)
-            runQuad<true> (plans, cells[0][0].phaseTable, cells[0][1].phaseTable, outA, outB, pm, phases, numSamples, mix);
+            runQuad<true, false> (plans, cells[0][0].phaseTable, cells[0][1].phaseTable, outA, outB, pm, phases, numSamples, mix);
         else
-            runQuad<false> (plans, cells[0][0].phaseTable, cells[0][1].phaseTable, outA, outB, pm, phases, numSamples, nullptr);
+            runQuad<false, false> (plans, cells[0][0].phaseTable, cells[0][1].phaseTable, outA, outB, pm, phases, numSamples, nullptr);
         return true;
 #else
         (void) requests;

@@ -605,6 +605,28 @@ namespace playback
     */
     bool renderQuadTables (const BlockRequest* requests, const Cell* const* cells, double* phases, int numSamples) noexcept;
 
+    // Whether a block holds a -0 (the one value whose crossfade with a silent cell's zero
+    // weight can differ from it).
+    inline bool hasNegativeZero (const float* data, int numSamples) noexcept
+    {
+        int i = 0;
+        std::uint32_t found = 0;
+#if defined(__SSE2__) || defined(__x86_64__)
+        const __m128i negativeZero = _mm_set1_epi32 (static_cast<int> (0x80000000u));
+        __m128i any = _mm_setzero_si128();
+        for (; i + 4 <= numSamples; i += 4)
+            any = _mm_or_si128 (any, _mm_cmpeq_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (data + i)), negativeZero));
+        found = static_cast<std::uint32_t> (_mm_movemask_epi8 (any));
+#endif
+        for (; i < numSamples; ++i)
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, data + i, sizeof (bits));
+            found |= bits == 0x80000000u ? 1u : 0u;
+        }
+        return found != 0;
+    }
+
     // The A/B crossfade of a unison voice, taken straight from the two cells' values: out[s] =
     // (1 - x) A[s] + x B[s] with x = clamp(crossfade[s], 0, 1), or with the clamped constant
     // when crossfade is null; the cell outputs are then not written.

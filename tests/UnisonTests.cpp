@@ -163,8 +163,21 @@ TEST (OscWaveMixUnisono, BankChoiceAndTheTwoCellCrossfade)
         EXPECT_FALSE (p.unisonOutput[0][v].perSample);
 
     // Both on waves: the two-cell bank, crossfaded; values outside 0 .. 1 act as 0 and 1. Once
-    // with the wide (AVX2) loops where the processor has them, once with the plain ones.
+    // with the wide (AVX2) loops where the processor has them, once with the plain ones. A
+    // constant that leaves one cell alone need not fill the cell blocks, so the expected
+    // values come from a twin (the same two-cell bank so far) given the value in a per-sample
+    // block, which crossfades the cell blocks it renders.
     o.setModes (1, 1);
+    Engine twinEngine;
+    Oscillator twin (twinEngine);
+    auto& twinXf = twinEngine.p.oscCrossfade[0].voiceSignal;
+    twin.setModes (0, 0);
+    twin.osc->noteOn (60, 100, count);
+    twin.osc->render (n, count);
+    twin.setModes (0, 1);
+    twinXf.setConstant (0.0f);
+    twin.osc->render (n, count);
+    twin.setModes (1, 1);
     struct Row
     {
         float x, weightB;
@@ -180,12 +193,16 @@ TEST (OscWaveMixUnisono, BankChoiceAndTheTwoCellCrossfade)
     {
         xf.setConstant (r.x);
         o.osc->render (n, count);
+        twinXf.perSample = true;
+        for (int s = 0; s < n; ++s)
+            twinXf.data[s] = r.x;
+        twin.osc->render (n, count);
         for (int v = 0; v < count; ++v)
             for (int s = 0; s < n; ++s)
             {
-                const float a = p.cellOutputA[v].data[s];
-                const float b = p.cellOutputB[v].data[s];
-                ASSERT_EQ (p.unisonOutput[0][v].data[s], (1.0f - r.weightB) * a + r.weightB * b) << r.x;
+                const float a = twinEngine.p.cellOutputA[v].data[s];
+                const float b = twinEngine.p.cellOutputB[v].data[s];
+                ASSERT_TRUE (sameBits (p.unisonOutput[0][v].data[s], (1.0f - r.weightB) * a + r.weightB * b)) << r.x;
             }
     }
     // A per-sample crossfade, clamped sample by sample.
@@ -193,6 +210,7 @@ TEST (OscWaveMixUnisono, BankChoiceAndTheTwoCellCrossfade)
     for (int s = 0; s < n; ++s)
         xf.data[s] = -0.5f + 0.125f * (float) s;
     o.osc->render (n, count);
+    twin.osc->render (n, count);  // the twin keeps step
     for (int v = 0; v < count; ++v)
         for (int s = 0; s < n; ++s)
         {
@@ -287,6 +305,107 @@ TEST (OscWaveMixUnisono, TheFourVoiceCrossfadeMatchesThePlainPath)
                 }
             }
         }
+}
+
+// A constant crossfade of exactly 0 or 1 (also -0 and values clamped to them) renders the heard
+// cell alone; the outputs and phases must be those of the same value given sample by sample
+// (which crossfades both cells), bit for bit, also where the tables hold -0 (whose crossfade
+// with the silent cell's zero weight takes that cell's sign), for every quality, for voices in
+// fours and outside them, with and without the wide loops.
+TEST (OscWaveMixUnisono, AConstantCrossfadeOfZeroOrOneMatchesTheCrossfadeOfBothCells)
+{
+    struct WideVectors
+    {
+        ~WideVectors() { vn::allowWideVectors (true); }
+    } restore;
+    std::mt19937 rng (21);
+    for (int negativeZeros : { 0, 4099, 5 })  // none, now and then, in every block
+    {
+        // Twins that go through the same notes and blocks, but for the crossfade's form.
+        Engine engines[2];
+        std::unique_ptr<Oscillator> oscillators[2];
+        for (int k = 0; k < 2; ++k)
+        {
+            oscillators[k] = std::make_unique<Oscillator> (engines[k]);
+            for (int slot : { 1, 2 })
+            {
+                auto& w = engines[k].p.waveSlots[slot];
+                for (size_t i = (size_t) slot; negativeZeros > 0 && i < std::size (w.phaseTables.data); i += (size_t) negativeZeros)
+                    w.phaseTables.data[i] = -0.0f;
+                for (size_t i = (size_t) slot; negativeZeros > 0 && i < std::size (w.mipPyramid.data); i += (size_t) negativeZeros)
+                    w.mipPyramid.data[i] = -0.0f;
+            }
+            oscillators[k]->setModes (1, 1);
+            engines[k].p.unisonDetune.write (0.3f);
+        }
+        for (bool wide : { true, false })
+            for (int quality : { 0, 1, 3, 4 })
+                for (int count : { 1, 5, 7, 16 })
+                    for (float x : { 0.0f, -0.0f, 1.0f, -3.0f, 5.0f })
+                    {
+                        vn::allowWideVectors (wide);
+                        const unsigned blockSeed = rng();
+                        for (int k = 0; k < 2; ++k)
+                        {
+                            engines[k].p.quality.setStepIndex (quality);
+                            oscillators[k]->osc->noteOn (57, 100, count);
+                        }
+                        const int lengths[] = { 512, 17, 3 };
+                        for (int block = 0; block < 3; ++block)
+                        {
+                            const int n = lengths[block];
+                            for (int k = 0; k < 2; ++k)
+                            {
+                                auto& p = engines[k].p;
+                                std::mt19937 blockRng (blockSeed + (unsigned) block);
+                                std::uniform_real_distribution<float> b (0.0f, 1.0f);
+                                auto& xf = p.oscCrossfade[0].voiceSignal;
+                                if (k == 0)
+                                    xf.setConstant (x);
+                                else
+                                {
+                                    xf.perSample = true;
+                                    for (int s = 0; s < n; ++s)
+                                        xf.data[s] = x;
+                                }
+                                auto& pitch = p.oscPitch[0].voiceSignal;
+                                if (block == 0)
+                                    pitch.setConstant (0.0f);
+                                else
+                                {
+                                    pitch.perSample = true;
+                                    for (int s = 0; s < 512; ++s)
+                                        pitch.data[s] = 0.5f + b (blockRng);
+                                }
+                                for (int v = 0; v < 16; ++v)
+                                {
+                                    auto& pm = p.oscPhase[0].unisonSignals[v];
+                                    if (block != 2)
+                                        pm.setConstant (0.0f);
+                                    else
+                                    {
+                                        pm.perSample = true;
+                                        for (int s = 0; s < 512; ++s)
+                                            pm.data[s] = b (blockRng) - 0.5f;
+                                    }
+                                }
+                                oscillators[k]->osc->render (n, count);
+                            }
+                            for (int v = 0; v < count; ++v)
+                            {
+                                const auto& got = engines[0].p.unisonOutput[0][v];
+                                const auto& expected = engines[1].p.unisonOutput[0][v];
+                                ASSERT_TRUE (got.perSample);
+                                for (int s = 0; s < n; ++s)
+                                    ASSERT_TRUE (sameBits (got.data[s], expected.data[s]))
+                                        << "-0 every " << negativeZeros << " wide " << wide << " q " << quality << " count " << count
+                                        << " x " << x << " block " << block << " voice " << v << " sample " << s;
+                                ASSERT_TRUE (sameBits (oscillators[0]->osc->twoCellBank->oscillators[v]->phase,
+                                                       oscillators[1]->osc->twoCellBank->oscillators[v]->phase));
+                            }
+                        }
+                    }
+    }
 }
 
 TEST (OscWaveMixUnisono, NoiseInEitherCellUsesBothCellBanksAndKeepsTheWaveBinding)
