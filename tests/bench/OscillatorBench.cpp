@@ -22,7 +22,7 @@ struct Rig
     AllPorts& p { *root->ports };
     std::unique_ptr<OscWaveMixUnisono> osc;
 
-    Rig (int quality, bool phaseModulation)
+    Rig (int quality, bool phaseModulation, float crossfade = 0.3f)
     {
         std::mt19937 rng (1);
         std::uniform_real_distribution<float> u (-1.0f, 1.0f);
@@ -42,7 +42,7 @@ struct Rig
         p.oscPitch[0].control.writeValue (0.5f);
         p.oscDetune[0].write (0.5f);
         p.unisonDetune.write (0.2f);
-        p.oscCrossfade[0].voiceSignal.setConstant (0.3f);
+        p.oscCrossfade[0].voiceSignal.setConstant (crossfade);
         for (auto& pm : p.oscPhase[0].unisonSignals)
         {
             if (! phaseModulation)
@@ -87,4 +87,26 @@ void oscillatorBlock (benchmark::State& state)
 BENCHMARK (oscillatorBlock)
     ->ArgNames ({ "quality", "voices", "fm" })
     ->ArgsProduct ({ { 0, 1, 2, 3, 4 }, { 1, 16 }, { 0, 1 } });
+
+// "Normal, Bandlimited" at a constant crossfade in percent: 30 mixes both cells, 0 and 100 leave
+// one alone (as the default sound's oscillators do), at 5 unison voices (a group of four and
+// one more) and at 16.
+void oscillatorCrossfade (benchmark::State& state)
+{
+    const int voices = static_cast<int> (state.range (1));
+    Rig rig (4, false, static_cast<float> (state.range (0)) / 100.0f);
+    for (auto _ : state)
+    {
+        rig.fillPitch();
+        rig.osc->render (512, voices);
+        benchmark::DoNotOptimize (rig.p.unisonOutput[0][0].data[511]);
+    }
+    state.counters["ns_per_voice_sample"] = benchmark::Counter (
+        static_cast<double> (state.iterations()) * 512.0 * voices * 1.0e-9,
+        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK (oscillatorCrossfade)
+    ->ArgNames ({ "crossfade", "voices" })
+    ->ArgsProduct ({ { 30, 0, 100 }, { 5, 16 } });
 } // namespace
