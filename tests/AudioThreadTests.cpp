@@ -106,6 +106,19 @@ TEST (AudioThread, CountsThisThreadsAllocationsAndThoseOfThePlugIn)
     EXPECT_GT (counting::counts().allocations, 100);
 }
 
+// Renders the blocks once with the counters reset first, counting only inside each process call.
+void renderCounted (VstHost& plugin, const std::vector<std::vector<MidiMessageAt>>& blocks, long long total, int blockSize,
+                    std::vector<float>& left, std::vector<float>& right)
+{
+    counting::reset();
+    for (std::size_t b = 0; b < blocks.size(); ++b)
+    {
+        const auto n = static_cast<int> (std::min<long long> (blockSize, total - static_cast<long long> (b) * blockSize));
+        counting::CountingScope scope;
+        plugin.process (blocks[b], left.data(), right.data(), n);
+    }
+}
+
 class SteadyRendering : public testing::TestWithParam<int>
 {
 };
@@ -126,13 +139,7 @@ TEST_P (SteadyRendering, ThroughTheVstEntryAllocatesNothing)
     plugin->start (rate, blockSize);
     for (int pass = 0; pass < 2; ++pass)
     {
-        counting::reset();
-        for (std::size_t b = 0; b < blocks.size(); ++b)
-        {
-            const auto n = static_cast<int> (std::min<long long> (blockSize, total - static_cast<long long> (b) * blockSize));
-            counting::CountingScope scope;
-            plugin->process (blocks[b], left.data(), right.data(), n);
-        }
+        renderCounted (*plugin, blocks, total, blockSize, left, right);
         const auto c = counting::counts();
         if (pass == 0)
             RecordProperty ("first_pass_allocations", static_cast<int> (c.allocations));
@@ -203,13 +210,7 @@ TEST_P (OtherSounds, AllocateNothingWhileRendering)
     plugin->start (rate, blockSize);
     for (int pass = 0; pass < 2; ++pass)
     {
-        counting::reset();
-        for (std::size_t b = 0; b < blocks.size(); ++b)
-        {
-            const auto n = static_cast<int> (std::min<long long> (blockSize, total - static_cast<long long> (b) * blockSize));
-            counting::CountingScope scope;
-            plugin->process (blocks[b], left.data(), right.data(), n);
-        }
+        renderCounted (*plugin, blocks, total, blockSize, left, right);
         if (pass == 1)
             EXPECT_EQ (counting::counts().allocations, 0) << sound.name << ":\n" << counting::whereAllocated();
     }
