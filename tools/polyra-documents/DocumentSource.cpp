@@ -166,10 +166,10 @@ Source parseSource (const std::string& text)
         }
         else if (key.rfind ("@target ", 0) == 0)
         {
-            const auto spec = trim (key.substr (8));
-            const auto dot = spec.find ('.');
+            const auto slotName = trim (key.substr (8));
+            const auto dot = slotName.find ('.');
             long m = 0, slot = 0;
-            if (dot == std::string::npos || ! parseInt (spec.substr (0, dot), m) || ! parseInt (spec.substr (dot + 1), slot)
+            if (dot == std::string::npos || ! parseInt (slotName.substr (0, dot), m) || ! parseInt (slotName.substr (dot + 1), slot)
                 || m < 1 || m > 4 || slot < 1 || slot > 8)
             {
                 fail (lineNumber, "target must be @target <macro 1-4>.<slot 1-8>");
