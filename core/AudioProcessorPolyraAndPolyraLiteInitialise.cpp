@@ -19,20 +19,20 @@ void AudioProcessorPolyraAndPolyraLite::initialise (AudioProcessorPolyraAndPolyr
 {
     auto& p = *processor;
 
-    // 1-2: the polyphony, then the preset library (its workers are created, not started).
+    // The polyphony, then the preset library (its workers are created, not started).
     p.readPolyphonySetting();
     p.presetManager = std::make_unique<PresetManager> (&p);
 
-    // 3: the wave processor and its 19 waves.
+    // The wave processor and its 19 waves.
     auto* waves = new WaveBandlimitedProcessor (owner, p.wavePorts);
     p.setWaveProcessor (waves);
     waves->createWaves (1);
 
-    // 4: no wave cell is bound yet.
+    // No wave cell is bound yet.
     for (auto& c : p.waveChoice)
         c.store (-1, std::memory_order_relaxed);
 
-    // 5: host parameters 0-452, keeping a reference to each registered port.
+    // Host parameters 0-452, keeping a reference to each registered port.
     ProcessorParameters::registerAll (p);
     for (int i = 0; i < numRegisteredProcessorParameters; ++i)
     {
@@ -56,31 +56,31 @@ void AudioProcessorPolyraAndPolyraLite::initialise (AudioProcessorPolyraAndPolyr
         p.globalLfoWaveIndex[l] = indexOf (("LFO " + juce::String (l + 3) + " Wave").toRawUTF8());
     }
 
-    // 6: the wave points, 453-2732.
+    // The wave points, 453-2732.
     waves->registerParameters();
 
-    // 7-8: the voices, then the processor-wide modulation and LFO 3 and 4.
+    // The voices, then the processor-wide modulation and LFO 3 and 4.
     p.createVoices();
     p.createGlobalModulation();
 
-    // 9-10: the noise table, the pitch-bend signal.
+    // The noise table, the pitch-bend signal.
     p.noise = std::make_unique<GaussianNoise> (&p, &p.ports->noiseTable);
     p.midiCc = std::make_unique<MidiCc> (&p, &p.ports->pitchBend);
 
-    // 11: the macros, on the four Value ports and then the 32 Factor ports.
+    // The macros, on the four Value ports and then the 32 Factor ports.
     p.setMacrosProcessor (new MacrosProcessor (&p, MacrosProcessor::makePortTable (*p.ports)));
 
-    // 12: the processor's own events.
+    // The processor's own events.
     p.registerForEvent (intEventType, eventids::polyphonyChoice);
     p.registerForEvent (actionEventType, eventids::loadInitPreset);
     p.registerForEvent (stringEventType, eventids::presetLoaded);
     for (int f = 0; f < eventids::numProfileFields; ++f)
         p.registerForEvent (stringEventType, eventids::profileFieldChanged + f);
 
-    // 13: program 0 by force, so every change handler (wave cells included) runs once.
+    // Program 0 by force, so every change handler (wave cells included) runs once.
     p.applyProgram (0, true);
 
-    // 14-15: the factory preset the default document holds, selected without reading a file;
+    // The factory preset the default document holds, selected without reading a file;
     // the first change from here on marks the document modified.
     p.presetManager->selectPreset (initialPresetHash(), true);
     p.documentModified = false;
@@ -106,7 +106,7 @@ void AudioProcessorPolyraAndPolyraLite::createGlobalModulation()
     const auto* lfo3 = &s.lfoOutput[2];
     const auto* lfo4 = &s.lfoOutput[3];
 
-    // Rows 1-2: the speed offsets of LFO 1 and LFO 2.
+    // The speed offsets of LFO 1 and LFO 2.
     for (int l = 0; l < 2; ++l)
     {
         const juce::String target = "LFO " + juce::String (l + 1) + " Speed";
@@ -115,7 +115,7 @@ void AudioProcessorPolyraAndPolyraLite::createGlobalModulation()
                                                          amount ("LFO 4 -> " + target), &s.lfoSpeed[l].signal });
     }
 
-    // Rows 3-4: LFO 3 and LFO 4, free running with the two-step speed type.
+    // LFO 3 and LFO 4, free running with the two-step speed type.
     for (int g = 0; g < 2; ++g)
     {
         OscillatorRecord osc;
@@ -128,7 +128,7 @@ void AudioProcessorPolyraAndPolyraLite::createGlobalModulation()
         globalLfos[g] = std::make_unique<OscNoise> (this, NoiseCellRecord { &s.globalLfoMode[g], &s.noiseTable }, osc, sync, false);
     }
 
-    // Rows 5-6: the levels of LFO 1 and LFO 2.
+    // The levels of LFO 1 and LFO 2.
     for (int l = 0; l < 2; ++l)
     {
         const juce::String target = "LFO " + juce::String (l + 1) + " Level";
@@ -137,7 +137,7 @@ void AudioProcessorPolyraAndPolyraLite::createGlobalModulation()
                                                          amount ("LFO 4 -> " + target), &s.lfoLevel[l].signal });
     }
 
-    // Rows 7-18: pitch, FM, volume and crossfade of each oscillator.
+    // Pitch, FM, volume and crossfade of each oscillator.
     for (int o = 0; o < 3; ++o)
     {
         const juce::String osc = "OSC " + juce::String (o + 1);
@@ -156,7 +156,7 @@ void AudioProcessorPolyraAndPolyraLite::createGlobalModulation()
                                                          amount ("LFO 4 -> " + osc + " Crossfade"), &s.oscCrossfade[o].signal });
     }
 
-    // Rows 19-22: cutoff 1, resonance 1, cutoff 2, resonance 2.
+    // Cutoff 1, resonance 1, cutoff 2, resonance 2.
     for (int f = 0; f < 2; ++f)
     {
         const juce::String n (f + 1);

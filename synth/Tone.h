@@ -83,7 +83,8 @@ public:
     int heldKeys = 0;
 
 private:
-    // Envelope start of noteOn step 3 (also the mono re-trigger of noteOff).
+    // Starts the volume envelope and EG 1 and 2 for a new key (also the mono re-trigger of
+    // noteOff).
     void startEnvelopes (int velocity, bool retrigger) noexcept;
     void applyPendingWaves() noexcept;
 
