@@ -28,10 +28,6 @@ void AudioProcessorPolyraAndPolyraLite::initialise (AudioProcessorPolyraAndPolyr
     p.setWaveProcessor (waves);
     waves->createWaves (1);
 
-    // No wave cell is bound yet.
-    for (auto& c : p.waveChoice)
-        c.store (-1, std::memory_order_relaxed);
-
     // Host parameters 0-452, keeping a reference to each registered port.
     ProcessorParameters::registerAll (p);
     for (int i = 0; i < numRegisteredProcessorParameters; ++i)
