@@ -238,8 +238,7 @@ void PresetManager::showFamilyTree (const juce::String& hash)
 
 int PresetManager::countChildren (const juce::String& hash)
 {
-    return database->queryInt ("SELECT COUNT(name) FROM presets_4 WHERE parent_hash='" + literal (hash)
-                               + "' AND user_rating >= 0;");
+    return database->queryInt ("SELECT COUNT(name) FROM presets_4 WHERE parent_hash=? AND user_rating >= 0;", { hash });
 }
 
 //==============================================================================
