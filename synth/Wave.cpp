@@ -75,11 +75,6 @@ void WaveCubic::commitPyramid (const float* pyramid) noexcept
     std::copy (pyramid, pyramid + waveTables::pyramidSize, current);
 }
 
-void WaveCubic::buildPhaseTables() noexcept
-{
-    waveTables::buildPhaseTables (slot.mipPyramid.channel[0], slot.phaseTables.channel[0]);
-}
-
 //==============================================================================
 WaveBandlimited::WaveBandlimited (AudioNode* parentNode, Port<1, 1, 5>& quality, WaveSlotPorts& waveSlot)
     : WaveCubic (parentNode, waveSlot, true), qualityPort (quality)

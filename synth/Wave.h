@@ -77,8 +77,6 @@ public:
     // Mip pyramid, then 32-phase tables.
     void buildTables() override;
 
-    void buildPhaseTables() noexcept;
-
 protected:
     // Makes `pyramid` the slot's mip pyramid with its phase tables. Rows whose samples are the
     // same as in the slot's current pyramid keep their entries (they would come out the same):
