@@ -12,27 +12,29 @@
 
 namespace oscillatorTest
 {
+// Random tables in a wave slot (every entry distinct with near certainty, so a wrong index
+// shows), and a chosen end-value sample.
+inline void fillSlot (vn::AllPorts& p, int slot, unsigned seed, float endValue = 0.5f)
+{
+    std::mt19937 rng (seed);
+    std::uniform_real_distribution<float> u (-1.0f, 1.0f);
+    auto& s = p.waveSlots[slot];
+    for (auto& v : s.drawnWave.data)
+        v = u (rng);
+    for (auto& v : s.mipPyramid.data)
+        v = u (rng);
+    for (auto& v : s.phaseTables.data)
+        v = u (rng);
+    s.drawnWave.data[32764] = endValue;
+}
+
 struct Engine
 {
     std::unique_ptr<vn::AudioNode> root { std::make_unique<vn::AudioNode> (nullptr) };
     vn::AllPorts& p { *root->ports };
     vn::AudioMath& math { *root->math };
 
-    // Random tables in a wave slot (every entry distinct with near certainty, so a wrong index
-    // shows), and a chosen end-value sample.
-    void fillSlot (int slot, unsigned seed, float endValue = 0.5f)
-    {
-        std::mt19937 rng (seed);
-        std::uniform_real_distribution<float> u (-1.0f, 1.0f);
-        auto& s = p.waveSlots[slot];
-        for (auto& v : s.drawnWave.data)
-            v = u (rng);
-        for (auto& v : s.mipPyramid.data)
-            v = u (rng);
-        for (auto& v : s.phaseTables.data)
-            v = u (rng);
-        s.drawnWave.data[32764] = endValue;
-    }
+    void fillSlot (int slot, unsigned seed, float endValue = 0.5f) { oscillatorTest::fillSlot (p, slot, seed, endValue); }
 };
 
 // Oscillator osc (0 to 2) of a voice wired to its ports in the store, as the voice wires it.

@@ -285,6 +285,18 @@ protected:
 };
 
 //==============================================================================
+// Sets every filter of the browser, and the user name, from one row of a case table.
+template <typename Case>
+void applyFilters (vn::PresetManager& m, const Case& c)
+{
+    m.setAuthorMode (c.authorMode);
+    m.setNameFilter (c.nameFilter);
+    m.setAuthorFilter (c.authorFilter);
+    m.setTagFilter (c.tagFilter);
+    m.setRatingFilter (c.ratingFilter);
+    m.setUserName (c.userName);
+}
+
 struct ClauseCase
 {
     const char* what;
@@ -330,12 +342,7 @@ TEST_F (ManagerTest, WhereClauseForEachFilterState)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        manager->setAuthorMode (c.authorMode);
-        manager->setNameFilter (c.nameFilter);
-        manager->setAuthorFilter (c.authorFilter);
-        manager->setTagFilter (c.tagFilter);
-        manager->setRatingFilter (c.ratingFilter);
-        manager->setUserName (c.userName);
+        applyFilters (*manager, c);
         EXPECT_EQ (manager->buildWhereClause(),
                    juce::String (" WHERE ") + c.conditions + " AND user_rating >= '0' AND version <= '12' ");
         int count = -1;
@@ -391,12 +398,7 @@ TEST_F (ManagerTest, ListingsOfAFixtureLibrary)
     for (const auto& c : cases)
     {
         SCOPED_TRACE (c.what);
-        manager->setAuthorMode (c.authorMode);
-        manager->setNameFilter (c.nameFilter);
-        manager->setAuthorFilter (c.authorFilter);
-        manager->setTagFilter (c.tagFilter);
-        manager->setRatingFilter (c.ratingFilter);
-        manager->setUserName (c.userName);
+        applyFilters (*manager, c);
         EXPECT_EQ (listed(), c.expected);
         EXPECT_EQ (manager->countPresetPages(), 1);
     }

@@ -24,15 +24,8 @@ struct Rig
 
     Rig (int quality, bool phaseModulation, float crossfade = 0.3f)
     {
-        std::mt19937 rng (1);
-        std::uniform_real_distribution<float> u (-1.0f, 1.0f);
-        for (int slot = 1; slot <= 2; ++slot)
-        {
-            for (auto& v : p.waveSlots[slot].mipPyramid.data)
-                v = u (rng);
-            for (auto& v : p.waveSlots[slot].phaseTables.data)
-                v = u (rng);
-        }
+        oscillatorTest::fillSlot (p, 1, 1);
+        oscillatorTest::fillSlot (p, 2, 2);
         osc = oscillatorTest::makeFirstOscillator (*root);
         osc->setWave (0, p.waveSlots[1]);
         osc->setWave (1, p.waveSlots[2]);
@@ -43,6 +36,8 @@ struct Rig
         p.oscDetune[0].write (0.5f);
         p.unisonDetune.write (0.2f);
         p.oscCrossfade[0].voiceSignal.setConstant (crossfade);
+        std::mt19937 rng (1);
+        std::uniform_real_distribution<float> u (-1.0f, 1.0f);
         for (auto& pm : p.oscPhase[0].unisonSignals)
         {
             if (! phaseModulation)
@@ -67,12 +62,9 @@ struct Rig
     }
 };
 
-void oscillatorBlock (benchmark::State& state)
+// Times 512-sample blocks of the rig's oscillator and reports the cost per voice and sample.
+void renderBlocks (benchmark::State& state, Rig& rig, int voices)
 {
-    const int quality = static_cast<int> (state.range (0));
-    const int voices = static_cast<int> (state.range (1));
-    const bool phaseModulation = state.range (2) != 0;
-    Rig rig (quality, phaseModulation);
     for (auto _ : state)
     {
         rig.fillPitch();
@@ -82,6 +74,15 @@ void oscillatorBlock (benchmark::State& state)
     state.counters["ns_per_voice_sample"] = benchmark::Counter (
         static_cast<double> (state.iterations()) * 512.0 * voices * 1.0e-9,
         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void oscillatorBlock (benchmark::State& state)
+{
+    const int quality = static_cast<int> (state.range (0));
+    const int voices = static_cast<int> (state.range (1));
+    const bool phaseModulation = state.range (2) != 0;
+    Rig rig (quality, phaseModulation);
+    renderBlocks (state, rig, voices);
 }
 
 BENCHMARK (oscillatorBlock)
@@ -95,15 +96,7 @@ void oscillatorCrossfade (benchmark::State& state)
 {
     const int voices = static_cast<int> (state.range (1));
     Rig rig (4, false, static_cast<float> (state.range (0)) / 100.0f);
-    for (auto _ : state)
-    {
-        rig.fillPitch();
-        rig.osc->render (512, voices);
-        benchmark::DoNotOptimize (rig.p.unisonOutput[0][0].data[511]);
-    }
-    state.counters["ns_per_voice_sample"] = benchmark::Counter (
-        static_cast<double> (state.iterations()) * 512.0 * voices * 1.0e-9,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    renderBlocks (state, rig, voices);
 }
 
 BENCHMARK (oscillatorCrossfade)

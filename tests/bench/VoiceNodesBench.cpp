@@ -39,15 +39,8 @@ struct VoiceNodes
     VoiceNodes (int quality, int unisonCount, int filterType, bool perSampleCutoff)
         : unison (unisonCount), cutoffBlock (perSampleCutoff)
     {
-        std::mt19937 rng (1);
-        std::uniform_real_distribution<float> u (-1.0f, 1.0f);
-        for (int slot = 1; slot <= 2; ++slot)
-        {
-            for (auto& v : p.waveSlots[slot].mipPyramid.data)
-                v = u (rng);
-            for (auto& v : p.waveSlots[slot].phaseTables.data)
-                v = u (rng);
-        }
+        oscillatorTest::fillSlot (p, 1, 1);
+        oscillatorTest::fillSlot (p, 2, 2);
         root->math->setSampleRate (48000.0);
         p.quality.setStepIndex (quality);
         p.unisonDetune.write (0.2f);
