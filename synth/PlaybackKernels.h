@@ -214,6 +214,26 @@ namespace playback
             plan.crossfadeLevel = gPrime;
             plan.weights = weightsForStep (cPrime * levelStepFactor (gPrime));
         }
+
+        // A rate factor that holds one value (bit for bit) over the block gives every sample the
+        // increment f m[0], and the tracking read the level and weights of its first sample at
+        // every re-evaluation: the unmodulated loop with that increment and the fixed crossfade
+        // from c m[0] write the same samples and end on the same phase.
+        const float* const m = plan.rateModulation;
+        if (m != nullptr && numSamples > 0
+            && (numSamples == 1 || std::memcmp (m, m + 1, sizeof (float) * static_cast<std::size_t> (numSamples - 1)) == 0))
+        {
+            const double factor = static_cast<double> (m[0]);
+            if (plan.read == Read::tracking)
+            {
+                const double cPrime = c * factor;
+                plan.crossfadeLevel = levelForRate (cPrime);
+                plan.weights = weightsForStep (cPrime * levelStepFactor (plan.crossfadeLevel));
+                plan.read = Read::crossfade;
+            }
+            plan.increment = plan.increment * factor;
+            plan.rateModulation = nullptr;
+        }
         return plan;
     }
 

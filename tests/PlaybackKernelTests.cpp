@@ -169,12 +169,13 @@ TEST (PlaybackKernels, MatchTheScalarModelBitForBitOverRandomBlocks)
                                     default: c.phase = c.oneShot ? 0.98 + 0.004 * unit (rng) : unit (rng) * 3.0 - 1.5; break;
                                 }
                                 // Rate factors: a held value (as a filled constant), a slow
-                                // glide, or values that change at every sample.
-                                const int rmKind = (cases / 2) % 3;
+                                // glide, values that change at every sample, or a held value
+                                // whose last sample in the block differs.
+                                const int rmKind = (cases / 2) % 4;
                                 const float held = (float) (0.25 + 4.0 * unit (rng));
                                 for (int i = 0; i < 512; ++i)
                                 {
-                                    if (rmKind == 0)
+                                    if (rmKind == 0 || rmKind == 3)
                                         rm[i] = held;
                                     else if (rmKind == 1)
                                         rm[i] = held * (1.0f + 0.001f * (float) i);
@@ -182,6 +183,8 @@ TEST (PlaybackKernels, MatchTheScalarModelBitForBitOverRandomBlocks)
                                         rm[i] = (float) (0.1 + 3.0 * unit (rng)) * (unit (rng) < 0.05 ? -1.0f : 1.0f);
                                     pm[i] = (float) (unit (rng) * 4.0 - 2.0);
                                 }
+                                if (rmKind == 3 && n > 0)
+                                    rm[(size_t) (n - 1)] = held * 1.5f;
                                 compare (c, rm, pm);
                                 if (HasFatalFailure())
                                     return;
