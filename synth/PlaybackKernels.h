@@ -50,7 +50,18 @@ namespace playback
         const float c = static_cast<float> (rate);
         if (! (c >= lowestBandlimitedRate))
             return 0;
-        const float l = std::log (c / lowestBandlimitedRate) * inverseLogTwo;
+        const float q = c / lowestBandlimitedRate;
+        // q = m 2^e with 1 <= m < 2, so log2 q lies in [e, e + 1). Unless m is within 4,096
+        // units of either end, the few units of rounding in the logarithm below cannot reach
+        // an integer: the level is e, without the logarithm.
+        std::uint32_t bits;
+        std::memcpy (&bits, &q, sizeof (bits));
+        const int e = static_cast<int> (bits >> 23) - 127;  // q >= 1: the sign bit is clear
+        const std::uint32_t m = bits & 0x7fffffu;
+        constexpr std::uint32_t margin = 4096;
+        if (m >= margin && m <= 0x7fffffu - margin && e < 128)
+            return e < highestLowerLevel ? e : highestLowerLevel;
+        const float l = std::log (q) * inverseLogTwo;
         if (! (l < static_cast<float> (highestLowerLevel)))
             return highestLowerLevel;
         return static_cast<int> (l);

@@ -208,6 +208,37 @@ TEST (PlaybackKernels, LevelChoiceAndQualityFallback)
     for (const auto& r : rows)
         EXPECT_EQ (playback::levelForRate (r.rate), r.level) << r.rate;
 
+    // The same level as the logarithm rule for every single-precision rate within 65,536 units
+    // of each octave's start (where the rule's rounding decides), and for every 61st rate
+    // between, up to where every rate is level 10 for long.
+    int mismatches = 0;
+    const auto check = [&] (float c) {
+        if (mismatches < 10 && playback::levelForRate (c) != reference::level (c))
+        {
+            ADD_FAILURE() << "rate " << c << ": " << playback::levelForRate (c) << " vs " << reference::level (c);
+            ++mismatches;
+        }
+    };
+    for (int e = 0; e <= 13; ++e)
+    {
+        float c = std::ldexp (5.38330078125f, e);
+        for (int k = 0; k < 65536; ++k)
+            c = std::nextafter (c, 0.0f);
+        for (int k = 0; k < 2 * 65536; ++k, c = std::nextafter (c, 1.0e9f))
+            check (c);
+    }
+    const auto bitsOf = [] (float f) {
+        std::uint32_t b;
+        std::memcpy (&b, &f, sizeof (b));
+        return b;
+    };
+    for (std::uint32_t b = bitsOf (5.38330078125f); b < bitsOf (65536.0f); b += 61)
+    {
+        float c;
+        std::memcpy (&c, &b, sizeof (c));
+        check (c);
+    }
+
     EXPECT_EQ (playback::qualityForRate (4, 5.0), 2);
     EXPECT_EQ (playback::qualityForRate (3, 5.0), 1);
     EXPECT_EQ (playback::qualityForRate (4, 5.38330078125), 4);
