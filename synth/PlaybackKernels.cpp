@@ -317,13 +317,14 @@ namespace
             if (cells[v][0].phaseTable != cells[0][0].phaseTable || cells[v][1].phaseTable != cells[0][1].phaseTable)
                 return false;
         }
-        BlockPlan plans[4];
+        // Built in place: a default-filled array first was a measurable cost at small blocks.
+        BlockPlan plans[4] = { planBlock (requests[0], phases[0], numSamples), planBlock (requests[1], phases[1], numSamples),
+                               planBlock (requests[2], phases[2], numSamples), planBlock (requests[3], phases[3], numSamples) };
         float* outA[4];
         float* outB[4];
         const float* pm[4];
         for (int v = 0; v < 4; ++v)
         {
-            plans[v] = planBlock (requests[v], phases[v], numSamples);
             outA[v] = cells[v][0].output;
             outB[v] = cells[v][1].output;
             pm[v] = plans[v].phaseModulation;

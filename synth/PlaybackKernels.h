@@ -40,7 +40,18 @@ namespace playback
 
     constexpr std::int32_t levelSize (int g) noexcept { return 8192 >> g; }
     constexpr std::int32_t levelOffset (int g) noexcept { return 16384 - (16384 >> g); }
-    constexpr double levelStepFactor (int g) noexcept { return static_cast<double> (8192 >> g) / 44100.0; }
+    // N_g / 44,100 from a table of the 12 quotients (a division per block was measurable).
+    struct LevelStepFactors
+    {
+        double values[numLevels];
+        constexpr LevelStepFactors() noexcept : values()
+        {
+            for (int g = 0; g < numLevels; ++g)
+                values[g] = static_cast<double> (8192 >> g) / 44100.0;
+        }
+    };
+    inline constexpr LevelStepFactors levelStepFactors {};
+    constexpr double levelStepFactor (int g) noexcept { return levelStepFactors.values[g]; }
 
     // The block's level for a rate c (taken in single precision): 0 below the lowest
     // band-limited rate, else min(10, int(ln(c / 5.3833) / ln 2)). A rate that is not a number
