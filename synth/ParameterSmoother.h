@@ -23,6 +23,9 @@ public:
     // Smooths port in place over n samples (1 to 512); the owner has put the new target in.
     void process (int n) noexcept;
 
+    // a.process (n) and b.process (n) with the two cascades run side by side (the same result).
+    static void processPair (ParameterSmoother& a, ParameterSmoother& b, int n) noexcept;
+
     // The pole of every stage at the current sample rate.
     double computeCoefficient() const noexcept;
 
@@ -35,6 +38,11 @@ public:
     double threshold;
 
 private:
+    // Reset, settled check and block fill; false when the port stays as it is.
+    bool begin (int n) noexcept;
+    // The cascade over the block.
+    void run (int n) noexcept;
+
     // The sample rate's omega factor the coefficient was last computed for.
     double coefficientOmega = 0.0;
     bool coefficientValid = false;

@@ -376,11 +376,10 @@ void Tone::renderBlock (int numSamples)
     for (auto& crossfade : crossfadeModulations)
         crossfade->process (n);
 
-    for (int f = 0; f < numFilters; ++f)
-    {
-        cutoffModulations[f]->process (n);
-        cutoffSmoothers[f]->process (n);
-    }
+    // The cutoff smoothers run side by side once both cutoffs are written.
+    for (auto& cutoff : cutoffModulations)
+        cutoff->process (n);
+    ParameterSmoother::processPair (*cutoffSmoothers[0], *cutoffSmoothers[1], n);
     for (auto& resonance : resonanceModulations)
         resonance->process (n);
 

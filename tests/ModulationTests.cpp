@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <random>
 
@@ -131,6 +132,68 @@ TEST_F (ModulationFixture, SmootherCoefficientThresholdAndReset)
     fresh.process (64);
     EXPECT_TRUE (port.perSample);
     EXPECT_LT (port.data[63], 0.01f);
+}
+
+// Two smoothers run side by side give what each gives alone, block after block, whatever mix of
+// constant, settled, reset and per-sample targets they meet (and on one shared port).
+TEST_F (ModulationFixture, SmootherPairMatchesTwoSingleRuns)
+{
+    struct Row
+    {
+        const char* label;
+        bool sharedPort;
+        float timeFactorB;
+        // Per smoother and block: 0 the constant 0.25, 1 per-sample, 2 a reset to 0.25, 3 a
+        // constant elsewhere.
+        int blocks[2][4];
+    };
+    const Row rows[] = { { "both per-sample", false, 0.75f, { { 1, 1, 1, 1 }, { 1, 1, 1, 1 } } },
+                         { "one settles", false, 0.75f, { { 2, 0, 0, 1 }, { 1, 1, 1, 1 } } },
+                         { "different poles", false, -0.25f, { { 1, 3, 1, 2 }, { 3, 1, 2, 1 } } },
+                         { "both constant", false, 0.75f, { { 2, 0, 0, 3 }, { 3, 0, 2, 0 } } },
+                         { "one port", true, 0.75f, { { 1, 1, 3, 1 }, { 1, 1, 3, 1 } } } };
+    const auto bitsEqual = [] (const void* x, const void* y, std::size_t size) { return std::memcmp (x, y, size) == 0; };
+    for (const Row& row : rows)
+    {
+        Mono pairPorts[2], singlePorts[2];
+        Mono& pairB = row.sharedPort ? pairPorts[0] : pairPorts[1];
+        Mono& singleB = row.sharedPort ? singlePorts[0] : singlePorts[1];
+        vn::ParameterSmoother pairA (&root, &pairPorts[0], 0.75f), pairSecond (&root, &pairB, row.timeFactorB);
+        vn::ParameterSmoother singleA (&root, &singlePorts[0], 0.75f), singleSecond (&root, &singleB, row.timeFactorB);
+        vn::ParameterSmoother* pair[2] = { &pairA, &pairSecond };
+        vn::ParameterSmoother* single[2] = { &singleA, &singleSecond };
+        for (int block = 0; block < 4; ++block)
+        {
+            const int n = block == 2 ? 37 : 512;
+            for (int s = 0; s < (row.sharedPort ? 1 : 2); ++s)
+            {
+                const int kind = row.blocks[s][block];
+                if (kind == 0 || kind == 2)
+                    pairPorts[s].setConstant (0.25f);
+                else
+                    fill (pairPorts[s], kind == 1, -1.0f, 1.0f);
+                singlePorts[s].copyFrom (pairPorts[s]);
+                if (kind == 2)
+                {
+                    pair[s]->reset();
+                    single[s]->reset();
+                }
+            }
+            vn::ParameterSmoother::processPair (pairA, pairSecond, n);
+            singleA.process (n);
+            singleSecond.process (n);
+            for (int s = 0; s < 2; ++s)
+            {
+                ASSERT_EQ (pairPorts[s].perSample, singlePorts[s].perSample) << row.label << " block " << block;
+                ASSERT_TRUE (bitsEqual (pairPorts[s].data, singlePorts[s].data, sizeof (float) * (size_t) n))
+                    << row.label << " block " << block << " smoother " << s;
+                for (const double vn::ParameterSmoother::* state : { &vn::ParameterSmoother::state1, &vn::ParameterSmoother::state2,
+                                                                     &vn::ParameterSmoother::state3 })
+                    ASSERT_TRUE (bitsEqual (&(pair[s]->*state), &(single[s]->*state), sizeof (double)))
+                        << row.label << " block " << block << " smoother " << s;
+            }
+        }
+    }
 }
 
 //==============================================================================

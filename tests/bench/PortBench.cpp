@@ -1,6 +1,9 @@
-// Block arithmetic on constant and per-sample blocks, and the fast two-to-the-x over a block.
+// Block arithmetic on constant and per-sample blocks, the fast two-to-the-x over a block, and
+// the two cutoff smoothers of a voice on per-sample targets, one after the other or side by side.
 #include "core/AudioMath.h"
+#include "core/AudioNode.h"
 #include "core/Port.h"
+#include "synth/ParameterSmoother.h"
 
 #include <benchmark/benchmark.h>
 
@@ -61,3 +64,36 @@ void fastExp2Block (benchmark::State& state)
 }
 BENCHMARK (fastExp2Block);
 } // namespace
+
+// Arg: 0 two process calls, 1 one processPair call.
+void cutoffSmoothers (benchmark::State& state)
+{
+    const bool pair = state.range (0) != 0;
+    auto root = std::make_unique<vn::AudioNode> (nullptr);
+    auto a = std::make_unique<Block>();
+    auto b = std::make_unique<Block>();
+    vn::ParameterSmoother first (root.get(), a.get(), 0.75f), second (root.get(), b.get(), 0.75f);
+    int turn = 0;
+    for (auto _ : state)
+    {
+        // A new moving target each block, as an envelope gives.
+        a->perSample = b->perSample = true;
+        for (int i = 0; i < 512; ++i)
+        {
+            a->data[i] = 0.01f * static_cast<float> ((i + turn) & 63);
+            b->data[i] = 0.5f * a->data[i];
+        }
+        ++turn;
+        if (pair)
+            vn::ParameterSmoother::processPair (first, second, 512);
+        else
+        {
+            first.process (512);
+            second.process (512);
+        }
+        benchmark::DoNotOptimize (a->data);
+        benchmark::DoNotOptimize (b->data);
+    }
+    state.SetItemsProcessed (state.iterations() * 512);
+}
+BENCHMARK (cutoffSmoothers)->ArgName ("pair")->Arg (0)->Arg (1);
