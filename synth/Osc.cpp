@@ -67,6 +67,7 @@ void Osc::setUpBlock (int numSamples) noexcept
         oneShot = false;
     }
     // A constant input that is not 0 becomes a filled block; a constant 0 counts as absent.
+    heldRateFactor = bankRateFactorHeld;
     for (PortBase<1, 512>* input : { rateModulationPort, phaseModulationPort })
     {
         if (input == nullptr || input->perSample || input->data[0] == 0.0f)
@@ -75,6 +76,7 @@ void Osc::setUpBlock (int numSamples) noexcept
         for (int i = 0; i < numSamples; ++i)
             input->data[i] = c;
         input->perSample = true;
+        heldRateFactor = heldRateFactor || input == rateModulationPort;
     }
 }
 
@@ -112,7 +114,10 @@ playback::BlockRequest Osc::makeRequest (double rate) const noexcept
         const bool honoured = mode == fixedRetrig || mode == fixedOneShot || mode == noteRate
                               || (! perVoice && mode == fixedSynced);
         if (honoured)
+        {
             r.rateModulation = rateModulationPort->data;
+            r.rateModulationHeld = heldRateFactor;
+        }
     }
     if (phaseModulationPort != nullptr && phaseModulationPort->perSample)
         r.phaseModulation = phaseModulationPort->data;

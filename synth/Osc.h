@@ -74,6 +74,16 @@ public:
     const float* pyramidData = nullptr;
     const float* phaseTableData = nullptr;
 
+    // Set by a unison bank before its voices' blocks: the rate-factor port they share held a
+    // constant, which the first voice's setup fills for all; their requests then say so.
+    bool bankRateFactorHeld = false;
+
+    // Whether a bank's shared rate-factor port holds a constant before its voices render.
+    static bool rateFactorIsConstant (const Osc& firstVoice) noexcept
+    {
+        return firstVoice.rateModulationPort != nullptr && ! firstVoice.rateModulationPort->perSample;
+    }
+
 protected:
     // The block request after setUpBlock and getRate: quality step and the present inputs.
     playback::BlockRequest makeRequest (double rate) const noexcept;
@@ -86,5 +96,9 @@ protected:
     void endOneShot (int written, int numSamples) noexcept;
 
     int rampSamples() const noexcept;
+
+    // This block's rate factors are one value (a constant the setup filled), so the plan need
+    // not compare them.
+    bool heldRateFactor = false;
 };
 } // namespace vn

@@ -160,6 +160,8 @@ namespace playback
         int qualityStep = 0;      // step of the quality port, 0 .. 4
         const float* rateModulation = nullptr;   // present and honoured, else null
         const float* phaseModulation = nullptr;  // present, else null
+        // rateModulation holds one value over the block (known to the caller): only [0] is read.
+        bool rateModulationHeld = false;
     };
 
     // Everything fixed for the block.
@@ -189,6 +191,12 @@ namespace playback
                 return 2;
         }
         return step;
+    }
+
+    // Whether the first numSamples (at least 1) values of a block are one value, bit for bit.
+    inline bool holdsOneValue (const float* data, int numSamples) noexcept
+    {
+        return numSamples == 1 || std::memcmp (data, data + 1, sizeof (float) * static_cast<std::size_t> (numSamples - 1)) == 0;
     }
 
     // Block preparation after the oscillator's rate: level, increment, quality, the phase wrap
@@ -242,8 +250,7 @@ namespace playback
         // every re-evaluation: the unmodulated loop with that increment and the fixed crossfade
         // from c m[0] write the same samples and end on the same phase.
         const float* const m = plan.rateModulation;
-        if (m != nullptr && numSamples > 0
-            && (numSamples == 1 || std::memcmp (m, m + 1, sizeof (float) * static_cast<std::size_t> (numSamples - 1)) == 0))
+        if (m != nullptr && numSamples > 0 && (request.rateModulationHeld || holdsOneValue (m, numSamples)))
         {
             const double factor = static_cast<double> (m[0]);
             if (plan.read == Read::tracking)

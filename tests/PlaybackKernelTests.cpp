@@ -69,8 +69,10 @@ std::string describe (const Case& c)
     return s.str();
 }
 
-// Runs one case through both models and compares outputs, phase and end.
-void compare (const Case& c, const std::vector<float>& rm, const std::vector<float>& pm)
+// Runs one case through both models and compares outputs, phase and end. With held, the
+// production side gets the rate factor as a held constant: rm[0] only, the rest of its block
+// not a number (the model reads the filled block).
+void compare (const Case& c, const std::vector<float>& rm, const std::vector<float>& pm, bool held = false)
 {
     const auto& t = tables();
     std::vector<float> outP[2], outR[2];
@@ -84,7 +86,10 @@ void compare (const Case& c, const std::vector<float>& rm, const std::vector<flo
     request.rate = c.rate;
     request.sampleRate = c.sampleRate;
     request.qualityStep = c.quality;
-    request.rateModulation = c.rateMod ? rm.data() : nullptr;
+    std::vector<float> heldRm (512, std::numeric_limits<float>::quiet_NaN());
+    heldRm[0] = rm[0];
+    request.rateModulation = c.rateMod ? (held ? heldRm.data() : rm.data()) : nullptr;
+    request.rateModulationHeld = held;
     request.phaseModulation = c.phaseMod ? pm.data() : nullptr;
     playback::Cell cells[2];
     for (int k = 0; k < 2; ++k)
@@ -118,7 +123,7 @@ void compare (const Case& c, const std::vector<float>& rm, const std::vector<flo
     bool endedR = false;
     const int writtenR = reference::render (b, phaseR, c.numSamples, endedR);
 
-    ASSERT_EQ (writtenP, writtenR) << describe (c);
+    ASSERT_EQ (writtenP, writtenR) << describe (c) << (held ? " held" : "");
     ASSERT_EQ (endedP, endedR) << describe (c);
     ASSERT_TRUE (sameBits (phaseP, phaseR)) << describe (c) << " phase " << phaseP << " vs " << phaseR;
     for (int k = 0; k < 2; ++k)
@@ -186,6 +191,8 @@ TEST (PlaybackKernels, MatchTheScalarModelBitForBitOverRandomBlocks)
                                 if (rmKind == 3 && n > 0)
                                     rm[(size_t) (n - 1)] = held * 1.5f;
                                 compare (c, rm, pm);
+                                if (rmKind == 0 && c.rateMod)
+                                    compare (c, rm, pm, true);
                                 if (HasFatalFailure())
                                     return;
                                 ++cases;
