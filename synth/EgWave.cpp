@@ -161,6 +161,125 @@ void EgWave::render (int n) noexcept
         level = static_cast<double> (writePosition[-1]);
 }
 
+Osc* EgWave::steadySegmentPlayer (int n) const noexcept
+{
+    if (n <= 0 || n > maxBlockSize || releaseRequested)
+        return nullptr;
+    Osc* player = nullptr;
+    switch (stage)
+    {
+        case attack: player = rampRemaining > n ? attackPlayer.get() : nullptr; break;
+        case decay: player = decayRemaining > n ? decayPlayer.get() : nullptr; break;
+        case loop: player = loopTime.read() == cachedLoopTime ? loopPlayer.get() : nullptr; break;
+        default: break;
+    }
+    // The players run "Fixed Retrig." at quality 0 without inputs; anything else goes the
+    // usual way.
+    if (player == nullptr || player->finished || player->oneShot || player->rateModulationPort != nullptr
+        || player->phaseModulationPort != nullptr || player->qualityPort->getStepIndex() != 0
+        || player->rateModePort == nullptr || player->rateModePort->getStepIndex() != OscSync::fixedRetrig)
+        return nullptr;
+    return player;
+}
+
+void EgWave::finishSteadyBlock (int n) noexcept
+{
+    writePosition = output.data + n;
+    blockRemaining = 0;
+    if (stage == attack)
+        rampRemaining -= n;
+    else if (stage == decay)
+        decayRemaining -= n;
+    level = static_cast<double> (writePosition[-1]);
+}
+
+namespace
+{
+    // The segment players' truncated reads (runLoop's) and playSegment's scaling for L lanes
+    // at once; every lane keeps its own phase chain, so the chains overlap.
+    struct SegmentLanes
+    {
+        const float* pyramid[3];
+        double size[3];
+        std::int64_t mask[3];
+        double increment[3];
+        double phase[3];
+        float scale[3];
+        float* out[3];
+    };
+
+    template <int L>
+    void runSegmentLanes (SegmentLanes& s, int n) noexcept
+    {
+        double phase[L];
+        for (int k = 0; k < L; ++k)
+            phase[k] = s.phase[k];
+        for (int i = 0; i < n; ++i)
+            for (int k = 0; k < L; ++k)
+            {
+                const float v = s.pyramid[k][playback::truncate64 (phase[k] * s.size[k]) & s.mask[k]];
+                s.out[k][i] = (v + 1.0f) * s.scale[k];
+                phase[k] = phase[k] + s.increment[k];
+            }
+        for (int k = 0; k < L; ++k)
+            s.phase[k] = phase[k];
+    }
+} // namespace
+
+void EgWave::renderTogether (EgWave* const* envelopes, int count, int n) noexcept
+{
+    SegmentLanes lanes;
+    EgWave* laneEnvelope[3];
+    Osc* lanePlayer[3];
+    int numLanes = 0;
+    for (int e = 0; e < count; ++e)
+    {
+        EgWave& eg = *envelopes[e];
+        Osc* const player = numLanes < 3 ? eg.steadySegmentPlayer (n) : nullptr;
+        if (player == nullptr)
+        {
+            eg.render (n);
+            continue;
+        }
+        // As render, playSegment and the player's cycling block do it, up to the loop.
+        eg.output.perSample = true;
+        player->setUpBlock (n);
+        const playback::BlockRequest request = player->makeRequest (player->getRate());
+        const playback::BlockPlan plan = playback::planBlock (request, player->phase, n);
+        if (plan.silent)
+        {
+            // A rate that is not finite (the plan left the phase alone): the usual way.
+            eg.render (n);
+            continue;
+        }
+        const int k = numLanes++;
+        laneEnvelope[k] = &eg;
+        lanePlayer[k] = player;
+        lanes.pyramid[k] = player->pyramidData + playback::levelOffset (plan.level);
+        lanes.size[k] = static_cast<double> (playback::levelSize (plan.level));
+        lanes.mask[k] = playback::levelSize (plan.level) - 1;
+        lanes.increment[k] = plan.increment;
+        lanes.phase[k] = player->phase;
+        lanes.scale[k] = eg.levelScale;
+        lanes.out[k] = eg.output.data;
+    }
+
+    switch (numLanes)
+    {
+        case 1: runSegmentLanes<1> (lanes, n); break;
+        case 2: runSegmentLanes<2> (lanes, n); break;
+        case 3: runSegmentLanes<3> (lanes, n); break;
+        default: break;
+    }
+
+    for (int k = 0; k < numLanes; ++k)
+    {
+        lanePlayer[k]->phase = lanes.phase[k];
+        lanePlayer[k]->writePosition += n;
+        laneEnvelope[k]->finishSteadyBlock (n);
+    }
+}
+
 void EgWave::runAttack() noexcept
 {
     if (releaseRequested)

@@ -58,6 +58,11 @@ public:
     // Writes numSamples (at most 512) values into output; an idle envelope writes the constant 0.
     void render (int numSamples) noexcept;
 
+    // render (numSamples) of up to three envelopes, in order, with the segment players of
+    // those that stay in one playing stage over the block run side by side in one loop (their
+    // phase chains overlap; the samples are the same).
+    static void renderTogether (EgWave* const* envelopes, int count, int numSamples) noexcept;
+
     // T(v) = 32 v^4 seconds, in single precision.
     static float segmentTime (float v) noexcept { return ((v * v) * (v * v)) * 32.0f; }
     // int(seconds * rate) with the product in single precision, kept within 0 .. maxLength.
@@ -97,6 +102,12 @@ public:
     float speedScale;
 
 private:
+    // The player of a block that stays in the attack, decay or loop stage throughout and that
+    // the shared loop can play (a cycling truncated read), else null.
+    Osc* steadySegmentPlayer (int numSamples) const noexcept;
+    // What playSegment and the stage leave behind after such a block.
+    void finishSteadyBlock (int numSamples) noexcept;
+
     void setSpeed (Port<1, 1, 0>& speedPort, float seconds) noexcept;
     void playSegment (Osc& player, int count) noexcept;
     void writeRunning (int count, bool multiply) noexcept;

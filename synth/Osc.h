@@ -84,9 +84,10 @@ public:
         return firstVoice.rateModulationPort != nullptr && ! firstVoice.rateModulationPort->perSample;
     }
 
-protected:
     // The block request after setUpBlock and getRate: quality step and the present inputs.
     playback::BlockRequest makeRequest (double rate) const noexcept;
+
+protected:
 
     // The samples of the ramp (and then the end value) from out on, for count samples.
     void holdInto (float* out, int count) noexcept;

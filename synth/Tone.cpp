@@ -349,9 +349,8 @@ void Tone::renderBlock (int numSamples)
 
     const int count = unisonCount();
 
-    volumeEnvelope->render (n);
-    envelopes[0]->render (n);
-    envelopes[1]->render (n);
+    EgWave* const allEnvelopes[3] = { volumeEnvelope.get(), envelopes[0].get(), envelopes[1].get() };
+    EgWave::renderTogether (allEnvelopes, 3, n);
 
     for (int l = 0; l < numLfos; ++l)
     {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -371,5 +372,75 @@ TEST_F (EnvelopeFixture, GuardedArithmetic)
     ports.egDecay[0].write (1.0f);
     eg1->render (1);
     EXPECT_EQ (eg1->decayRemaining + 1, (long) (160.0f * 192000.0f));
+}
+
+// Three envelopes rendered together give, block after block, what each gives rendered alone:
+// through attack, decay and loop (the blocks the shared loop plays), the edges between them,
+// a loop time change, a release, a fade and soft and hard restarts.
+TEST_F (EnvelopeFixture, RenderedTogetherMatchesOneByOne)
+{
+    using Mono = vn::Port<1, 512, 0>;
+    vn::Port<1, 1, 0> times[3][4];
+    Mono outputs[2][3];
+    std::unique_ptr<EgWave> sets[2][3];
+    for (int s = 0; s < 2; ++s)
+        for (int e = 0; e < 3; ++e)
+            sets[s][e] = std::make_unique<EgWave> (&root, EgWave::PortRecord { &ports.waveSlots[10 + 3 * e], &ports.waveSlots[11 + 3 * e],
+                                                                               &ports.waveSlots[12 + 3 * e], &times[e][0], &times[e][1],
+                                                                               &times[e][2], &times[e][3], &outputs[s][e] });
+    for (int e = 0; e < 3; ++e)
+    {
+        fillSlot (ports.waveSlots[10 + 3 * e], [e] (double x) { return (float) (2.0 * x - 1.0) * (1.0f - 0.1f * e); });
+        fillSlot (ports.waveSlots[11 + 3 * e], [] (double x) { return (float) (1.0 - x); });
+        fillSlot (ports.waveSlots[12 + 3 * e], [e] (double x) { return (float) (0.3 * std::sin (2.0 * M_PI * (x + 0.2 * e))); });
+        const float t[4] = { 0.12f + 0.03f * e, 0.15f, 0.2f + 0.05f * e, 0.2f };
+        for (int k = 0; k < 4; ++k)
+            times[e][k].write (t[k]);
+    }
+    const auto bitsOf = [] (float f) {
+        std::uint32_t b;
+        std::memcpy (&b, &f, sizeof (b));
+        return b;
+    };
+    const int sizes[] = { 512, 17, 1, 512, 300, 64, 512 };
+    int checked = 0;
+    for (int block = 0; block < 700; ++block)
+    {
+        // Events for all envelopes of both sets alike.
+        for (int s = 0; s < 2; ++s)
+            for (int e = 0; e < 3; ++e)
+            {
+                EgWave& eg = *sets[s][e];
+                if (block == 0)
+                    eg.noteOn (0.8f + 0.1f * e, true);
+                if (block == 150 && e == 1)
+                    eg.noteOn (0.6f, false);
+                if (block == 300 + 40 * e)
+                    eg.requestRelease();
+                if (block == 330 && e == 2)
+                    eg.requestFade();
+                if (block == 400)
+                    eg.noteOn (1.0f, true);
+            }
+        if (block == 200)
+            times[0][2].write (0.35f);
+        const int n = sizes[block % 7];
+        EgWave* together[3] = { sets[0][0].get(), sets[0][1].get(), sets[0][2].get() };
+        EgWave::renderTogether (together, 3, n);
+        for (auto& eg : sets[1])
+            eg->render (n);
+        for (int e = 0; e < 3; ++e)
+        {
+            ASSERT_EQ (sets[0][e]->stage, sets[1][e]->stage) << "block " << block << " envelope " << e;
+            ASSERT_EQ (outputs[0][e].perSample, outputs[1][e].perSample) << "block " << block << " envelope " << e;
+            for (int i = 0; i < (outputs[1][e].perSample ? n : 1); ++i)
+                ASSERT_EQ (bitsOf (outputs[0][e].data[i]), bitsOf (outputs[1][e].data[i]))
+                    << "block " << block << " envelope " << e << " sample " << i;
+            ASSERT_EQ (sets[0][e]->attackPlayer->phase, sets[1][e]->attackPlayer->phase);
+            ASSERT_EQ (sets[0][e]->loopPlayer->phase, sets[1][e]->loopPlayer->phase);
+            checked += outputs[1][e].perSample ? 1 : 0;
+        }
+    }
+    EXPECT_GT (checked, 1000);
 }
 } // namespace
