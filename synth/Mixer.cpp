@@ -12,97 +12,13 @@ namespace vn
 {
 namespace
 {
-    // L[s] = vol[s] x (gL0 v0[s] + ... ), the voice sum left to right.
-    template <int N>
-    void mixVaryingVolume (const float* const* v, const float* gL, const float* gR, const float* vol, float* left,
-                           float* right, int numSamples) noexcept
-    {
-        for (int s = 0; s < numSamples; ++s)
-        {
-            float l = gL[0] * v[0][s];
-            float r = gR[0] * v[0][s];
-            for (int k = 1; k < N; ++k)
-            {
-                l = l + gL[k] * v[k][s];
-                r = r + gR[k] * v[k][s];
-            }
-            left[s] = vol[s] * l;
-            right[s] = vol[s] * r;
-        }
-    }
-
-    // The volume folded into the gains.
-    template <int N>
-    void mixConstantVolume (const float* const* v, const float* gL, const float* gR, float* left, float* right,
-                            int numSamples) noexcept
-    {
-        for (int s = 0; s < numSamples; ++s)
-        {
-            float l = gL[0] * v[0][s];
-            float r = gR[0] * v[0][s];
-            for (int k = 1; k < N; ++k)
-            {
-                l = l + gL[k] * v[k][s];
-                r = r + gR[k] * v[k][s];
-            }
-            left[s] = l;
-            right[s] = r;
-        }
-    }
-
-    using VaryingKernel = void (*) (const float* const*, const float*, const float*, const float*, float*, float*, int);
-    using ConstantKernel = void (*) (const float* const*, const float*, const float*, float*, float*, int);
-
-    template <int... Ns>
-    struct KernelTables
-    {
-        static constexpr VaryingKernel varying[] = { &mixVaryingVolume<Ns>... };
-        static constexpr ConstantKernel constant[] = { &mixConstantVolume<Ns>... };
-    };
-
-    using Kernels = KernelTables<1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16>;
-
-} // namespace
-
-#if defined(__x86_64__)
- #pragma GCC push_options
- #pragma GCC target("avx2")
-namespace
-{
-    // The same kernels eight samples per turn on processors with AVX2: every sample's sum is
-    // formed in the same order as above (one lane per sample), so the results are the same.
+    // L[s] = vol[s] x (gL0 v0[s] + ... ), the voice sum left to right, for s from .. to - 1;
+    // a constant volume is folded into the gains.
     template <int N, bool Varying>
-    void mixWide (const float* const* v, const float* gL, const float* gR, const float* vol, float* left, float* right,
-                  int numSamples) noexcept
+    inline void mixRange (const float* const* v, const float* gL, const float* gR, const float* vol, float* left,
+                          float* right, int from, int to) noexcept
     {
-        __m256 wl[N], wr[N];
-        for (int k = 0; k < N; ++k)
-        {
-            wl[k] = _mm256_set1_ps (gL[k]);
-            wr[k] = _mm256_set1_ps (gR[k]);
-        }
-        int s = 0;
-        for (; s + 8 <= numSamples; s += 8)
-        {
-            const __m256 x0 = _mm256_loadu_ps (v[0] + s);
-            __m256 l = _mm256_mul_ps (wl[0], x0);
-            __m256 r = _mm256_mul_ps (wr[0], x0);
-            for (int k = 1; k < N; ++k)
-            {
-                const __m256 x = _mm256_loadu_ps (v[k] + s);
-                l = _mm256_add_ps (l, _mm256_mul_ps (wl[k], x));
-                r = _mm256_add_ps (r, _mm256_mul_ps (wr[k], x));
-            }
-            if constexpr (Varying)
-            {
-                const __m256 g = _mm256_loadu_ps (vol + s);
-                l = _mm256_mul_ps (g, l);
-                r = _mm256_mul_ps (g, r);
-            }
-            _mm256_storeu_ps (left + s, l);
-            _mm256_storeu_ps (right + s, r);
-        }
-        for (; s < numSamples; ++s)
+        for (int s = from; s < to; ++s)
         {
             float l = gL[0] * v[0][s];
             float r = gR[0] * v[0][s];
@@ -121,11 +37,102 @@ namespace
         }
     }
 
+    template <int N, bool Varying>
+    void mixPlain (const float* const* v, const float* gL, const float* gR, const float* vol, float* left, float* right,
+                   int numSamples) noexcept
+    {
+        mixRange<N, Varying> (v, gL, gR, vol, left, right, 0, numSamples);
+    }
+
+    using Kernel = void (*) (const float* const*, const float*, const float*, const float*, float*, float*, int);
+
+    template <int... Ns>
+    struct KernelTables
+    {
+        static constexpr Kernel varying[] = { &mixPlain<Ns, true>... };
+        static constexpr Kernel constant[] = { &mixPlain<Ns, false>... };
+    };
+
+    using Kernels = KernelTables<1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16>;
+
+} // namespace
+
+#if defined(__x86_64__)
+ #pragma GCC push_options
+ #pragma GCC target("avx2")
+namespace
+{
+    // The block's voice pointers and gains, local so that the stores cannot alias them.
+    template <int N>
+    struct WideMix
+    {
+        const float* v[N];
+        float gL[N], gR[N];
+
+        WideMix (const float* const* voices, const float* left, const float* right) noexcept
+        {
+            for (int k = 0; k < N; ++k)
+            {
+                v[k] = voices[k];
+                gL[k] = left[k];
+                gR[k] = right[k];
+            }
+        }
+
+        // G groups of eight samples from s, side by side voice by voice: each voice's gains are
+        // broadcast once for all of them, and the 2 G sums are chains the adders can overlap.
+        template <bool Varying, int G>
+        void groups (const float* vol, float* left, float* right, int s) const noexcept
+        {
+            __m256 l[G], r[G];
+            for (int k = 0; k < N; ++k)
+            {
+                const __m256 wl = _mm256_set1_ps (gL[k]);
+                const __m256 wr = _mm256_set1_ps (gR[k]);
+                for (int g = 0; g < G; ++g)
+                {
+                    const __m256 x = _mm256_loadu_ps (v[k] + s + 8 * g);
+                    l[g] = k == 0 ? _mm256_mul_ps (wl, x) : _mm256_add_ps (l[g], _mm256_mul_ps (wl, x));
+                    r[g] = k == 0 ? _mm256_mul_ps (wr, x) : _mm256_add_ps (r[g], _mm256_mul_ps (wr, x));
+                }
+            }
+            for (int g = 0; g < G; ++g)
+            {
+                if constexpr (Varying)
+                {
+                    const __m256 volume = _mm256_loadu_ps (vol + s + 8 * g);
+                    l[g] = _mm256_mul_ps (volume, l[g]);
+                    r[g] = _mm256_mul_ps (volume, r[g]);
+                }
+                _mm256_storeu_ps (left + s + 8 * g, l[g]);
+                _mm256_storeu_ps (right + s + 8 * g, r[g]);
+            }
+        }
+    };
+
+    // The same kernels eight samples per lane group on processors with AVX2: every sample's sum
+    // is formed in the same order as above (one lane per sample), so the results are the same.
+    template <int N, bool Varying>
+    void mixWide (const float* const* voices, const float* gainsLeft, const float* gainsRight, const float* vol,
+                  float* left, float* right, int numSamples) noexcept
+    {
+        const WideMix<N> m (voices, gainsLeft, gainsRight);
+        // Up to eight voices the gains stay in registers across one group; more of them need
+        // loading anyway, then four groups share each load.
+        constexpr int groups = N > 8 ? 4 : 1;
+        int s = 0;
+        for (; s + 8 * groups <= numSamples; s += 8 * groups)
+            m.template groups<Varying, groups> (vol, left, right, s);
+        for (; s + 8 <= numSamples; s += 8)
+            m.template groups<Varying, 1> (vol, left, right, s);
+        mixRange<N, Varying> (m.v, m.gL, m.gR, vol, left, right, s, numSamples);
+    }
+
     template <int... Ns>
     struct WideKernelTables
     {
-        static constexpr VaryingKernel varying[] = { &mixWide<Ns, true>... };
-        static constexpr VaryingKernel constant[] = { &mixWide<Ns, false>... };
+        static constexpr Kernel varying[] = { &mixWide<Ns, true>... };
+        static constexpr Kernel constant[] = { &mixWide<Ns, false>... };
     };
 
     using WideKernels = WideKernelTables<1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16>;
@@ -222,6 +229,6 @@ void Mixer::mix (int numSamples, int unisonCount) noexcept
         return;
     }
 #endif
-    Kernels::constant[n - 1](v, gL, gR, left, right, numSamples);
+    Kernels::constant[n - 1](v, gL, gR, nullptr, left, right, numSamples);
 }
 } // namespace vn

@@ -550,7 +550,7 @@ TEST (Mixer, KernelsSumTheVoicesForEveryCount)
     for (bool wide : { true, false })
     for (int count = 1; count <= 16; ++count)
         for (int varying = 0; varying < 2; ++varying)
-            for (int n : { 1, 3, 16, 17, 512 })
+            for (int n : { 1, 3, 16, 17, 45, 512 })
             {
                 vn::allowWideVectors (wide);
                 rig.set (0.4f, 0.1f, 0.6f);

@@ -195,4 +195,32 @@ BENCHMARK (filtersOnly)
     ->Args ({ FilterWrapper::lowPass24, 0 })
     ->Args ({ FilterWrapper::lowPass24, 1 })
     ->Args ({ FilterWrapper::lowPass12, 1 });
+
+// The three unison mixers alone on the oscillators' last blocks, with the volume a constant or
+// a block (volume envelope) as the volume modulation leaves it.
+void mixersOnly (benchmark::State& state)
+{
+    const int unison = static_cast<int> (state.range (0));
+    VoiceNodes v (4, unison, FilterWrapper::off, false);
+    v.writeModulation();
+    for (int o = 0; o < numOscillators; ++o)
+    {
+        v.osc[o]->render (blockSize, unison);
+        if (state.range (1) == 0)
+            v.p.oscVolume[o].voiceSignal.setConstant (0.25f);
+    }
+    for (auto _ : state)
+    {
+        for (int o = 0; o < numOscillators; ++o)
+            v.mixer[o]->mix (blockSize, unison);
+        benchmark::DoNotOptimize (v.p.oscMix[2].data[511]);
+    }
+    setCounters (state);
+}
+
+BENCHMARK (mixersOnly)
+    ->ArgNames ({ "unison", "volumeBlock" })
+    ->Args ({ 16, 0 })
+    ->Args ({ 16, 1 })
+    ->Args ({ 5, 0 });
 } // namespace
