@@ -30,6 +30,50 @@ void Chamberlin12Db::reset()
 
 namespace
 {
+inline std::uint32_t bitsOf (float x) noexcept
+{
+    std::uint32_t bits;
+    std::memcpy (&bits, &x, sizeof (bits));
+    return bits;
+}
+
+// Whether values 0 to n - 1 (n > 0) of a block all have the bits of value 0 (a settled
+// modulation): its coefficients are then those of a constant. Compared in chunks the compiler
+// can vectorise.
+inline bool holdsOneValue (const float* values, int n) noexcept
+{
+    if (n <= 0)
+        return false;
+    const std::uint32_t first = bitsOf (values[0]);
+    for (int i = 0; i < n; i += 32)
+    {
+        const int end = i + 32 < n ? i + 32 : n;
+        std::uint32_t differ = 0;
+        for (int j = i; j < end; ++j)
+            differ |= bitsOf (values[j]) ^ first;
+        if (differ != 0)
+            return false;
+    }
+    return true;
+}
+} // namespace
+
+// A value with the same bits (and sample rate) as the one before gives the same coefficient.
+double Chamberlin12Db::CutoffCoefficient::operator() (float cutoff, double factor) noexcept
+{
+    const std::uint32_t cutoffBits = bitsOf (cutoff);
+    if (! valid || cutoffBits != bits || std::memcmp (&factor, &omegaFactor, sizeof factor) != 0)
+    {
+        coefficient = Filter::stateVariableCoefficient (cutoff, factor);
+        omegaFactor = factor;
+        bits = cutoffBits;
+        valid = true;
+    }
+    return coefficient;
+}
+
+namespace
+{
 template <int response>
 inline float svfStep (float in, double f, double q, double& low, double& high, double& band) noexcept
 {
@@ -47,33 +91,6 @@ inline float svfStep (float in, double f, double q, double& low, double& high, d
     }
 }
 
-// The state-variable coefficient of one cutoff value per sample; a value with the same bits as
-// the one before gives the same coefficient, so exp and sin run only when the value changes
-// (a settled modulation repeats its value for whole blocks).
-class CoefficientOfCutoff
-{
-public:
-    explicit CoefficientOfCutoff (double factor) noexcept : omegaFactor (factor) {}
-
-    double operator() (float cutoff) noexcept
-    {
-        std::uint32_t bits;
-        std::memcpy (&bits, &cutoff, sizeof (bits));
-        if (! valid || bits != lastBits)
-        {
-            lastBits = bits;
-            valid = true;
-            last = Filter::stateVariableCoefficient (cutoff, omegaFactor);
-        }
-        return last;
-    }
-
-private:
-    double omegaFactor;
-    double last = 0.0;
-    std::uint32_t lastBits = 0;
-    bool valid = false;
-};
 // Both channels' values of one sample. On x86-64 they share the lanes of SSE2 vectors (the
 // architecture's baseline): every lane does the scalar update's operations in the same order,
 // so the results are the same.
@@ -201,16 +218,17 @@ void Chamberlin12Db::run (int n) noexcept
         storeStereo (outLeft, outRight, i, st.template step<response> (loadStereo (inLeft, inRight, i)));
     };
 
-    if (cutoff->perSample)
+    // A block that holds one value is a constant, unless the resonance follows a block too (a
+    // constant cutoff's clamp then holds for the rest of the block).
+    if (cutoff->perSample && (resonanceBlock || ! holdsOneValue (cutoff->channel[0], n)))
     {
         const float* c = cutoff->channel[0];
-        CoefficientOfCutoff coefficient (omegaFactor);
         if (resonanceBlock)
         {
             const float* r = resonance->channel[0];
             for (int i = 0; i < n; ++i)
             {
-                const double f = coefficient (c[i]);
+                const double f = cutoffCoefficient (c[i], omegaFactor);
                 damping = Filter::damping (r[i]);
                 frequency = clampFrequency (f, damping);
                 st.setCoefficients (frequency, damping);
@@ -223,7 +241,7 @@ void Chamberlin12Db::run (int n) noexcept
                 damping = Filter::damping (resonance->data[0]);
             for (int i = 0; i < n; ++i)
             {
-                frequency = clampFrequency (coefficient (c[i]), damping);
+                frequency = clampFrequency (cutoffCoefficient (c[i], omegaFactor), damping);
                 st.setCoefficients (frequency, damping);
                 step (i);
             }
@@ -231,7 +249,7 @@ void Chamberlin12Db::run (int n) noexcept
     }
     else
     {
-        frequency = stateVariableCoefficient (cutoff->data[0], omegaFactor);
+        frequency = cutoffCoefficient (cutoff->data[0], omegaFactor);
         if (resonanceBlock)
         {
             // A clamp lowers the stored coefficient for the rest of the block.
@@ -289,17 +307,16 @@ void Chamberlin12Db::runSerial (Chamberlin12Db& first, Chamberlin12Db& second, i
         storeStereo (outLeft, outRight, i, two.template step<response> (mid));
     };
 
-    if (first.cutoff->perSample)
+    if (first.cutoff->perSample && (resonanceBlock || ! holdsOneValue (first.cutoff->channel[0], n)))
     {
         const float* c = first.cutoff->channel[0];
-        CoefficientOfCutoff coefficient (omegaFactor);
         double f1 = first.frequency, f2 = second.frequency;
         if (resonanceBlock)
         {
             const float* r = resonance->channel[0];
             for (int i = 0; i < n; ++i)
             {
-                const double f = coefficient (c[i]);
+                const double f = first.cutoffCoefficient (c[i], omegaFactor);
                 first.damping = Filter::damping (r[i]);
                 f1 = clampFrequency (f, first.damping);
                 f2 = clampFrequency (f, q2);
@@ -313,7 +330,7 @@ void Chamberlin12Db::runSerial (Chamberlin12Db& first, Chamberlin12Db& second, i
             const double q1 = first.damping;
             for (int i = 0; i < n; ++i)
             {
-                const double f = coefficient (c[i]);
+                const double f = first.cutoffCoefficient (c[i], omegaFactor);
                 f1 = clampFrequency (f, q1);
                 f2 = clampFrequency (f, q2);
                 both (i, f1, q1, f2);
@@ -324,7 +341,7 @@ void Chamberlin12Db::runSerial (Chamberlin12Db& first, Chamberlin12Db& second, i
     }
     else
     {
-        const double f = stateVariableCoefficient (first.cutoff->data[0], omegaFactor);
+        const double f = first.cutoffCoefficient (first.cutoff->data[0], omegaFactor);
         const double f2 = clampFrequency (f, q2);
         second.frequency = f2;
         if (resonanceBlock)
@@ -394,8 +411,6 @@ void runChain (Chamberlin12Db* const* stages, const ChainCutoff* cutoffs, float*
         q[k] = stages[k]->damping;
         f[k] = stages[k]->frequency;
     }
-    CoefficientOfCutoff coefficient[2] = { CoefficientOfCutoff (cutoffs[0].omegaFactor),
-                                           CoefficientOfCutoff (cutoffs[1].omegaFactor) };
     for (int i = 0; i < n; ++i)
     {
         // A per-sample cutoff: the slot's stages take the coefficient of value i, each with
@@ -404,7 +419,7 @@ void runChain (Chamberlin12Db* const* stages, const ChainCutoff* cutoffs, float*
         {
             if (cutoffs[slot].values == nullptr)
                 continue;
-            const double c = coefficient[slot](cutoffs[slot].values[i]);
+            const double c = stages[firstStage[slot]]->cutoffCoefficient (cutoffs[slot].values[i], cutoffs[slot].omegaFactor);
             for (int k = firstStage[slot]; k < firstStage[slot] + slotStages[slot]; ++k)
             {
                 f[k] = Filter::clampFrequency (c, q[k]);
@@ -469,21 +484,26 @@ bool Chamberlin12Db::processInSeries (const Slot& a, const Slot& b, PortBase<2, 
     if ((a.second != nullptr && a.second->cutoff != a.first->cutoff) || (b.second != nullptr && b.second->cutoff != b.first->cutoff))
         return false;
 
-    // Damping from a constant resonance, and the coefficients of a constant cutoff, as each
-    // stage's own run sets them; a per-sample cutoff is followed inside the loop.
+    // Damping from a constant resonance, and the coefficients of a constant cutoff (or of a
+    // block that holds one value), as each stage's own run sets them; a per-sample cutoff is
+    // followed inside the loop.
     const double omegaFactor = stages[0]->math->filterOmegaFactor;
-    for (int k = 0; k < count; ++k)
-    {
-        Chamberlin12Db& s = *stages[k];
-        if (s.resonance != nullptr)
-            s.damping = Filter::damping (s.resonance->data[0]);
-        if (! s.cutoff->perSample)
-            s.frequency = clampFrequency (stateVariableCoefficient (s.cutoff->data[0], omegaFactor), s.damping);
-    }
     ChainCutoff cutoffs[2];
     for (int k = 0; k < 2; ++k)
-        if (slots[k]->first->cutoff->perSample)
-            cutoffs[k] = { slots[k]->first->cutoff->channel[0], omegaFactor };
+    {
+        Chamberlin12Db& first = *slots[k]->first;
+        if (first.cutoff->perSample && ! holdsOneValue (first.cutoff->channel[0], n))
+            cutoffs[k] = { first.cutoff->channel[0], omegaFactor };
+        for (Chamberlin12Db* s : { slots[k]->first, slots[k]->second })
+        {
+            if (s == nullptr)
+                continue;
+            if (s->resonance != nullptr)
+                s->damping = Filter::damping (s->resonance->data[0]);
+            if (cutoffs[k].values == nullptr)
+                s->frequency = clampFrequency (first.cutoffCoefficient (first.cutoff->data[0], omegaFactor), s->damping);
+        }
+    }
 
     float* left = block.channel[0];
     float* right = block.channel[1];

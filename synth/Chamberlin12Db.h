@@ -2,6 +2,8 @@
 
 #include "synth/Filter.h"
 
+#include <cstdint>
+
 namespace vn
 {
 /*  Chamberlin state-variable 12 dB filter with five outputs. Cutoff and resonance are each
@@ -77,6 +79,19 @@ public:
     double lowRight = 0.0, highRight = 0.0, bandRight = 0.0;
     double frequency = 0.0;  // f after the stability clamp
     double damping = 1.0;    // q
+
+    // The coefficient (before the clamp) of the last per-sample cutoff value, kept from block
+    // to block: a settled modulation repeats one value, so exp and sin run once for it.
+    struct CutoffCoefficient
+    {
+        double operator() (float cutoff, double omegaFactor) noexcept;
+
+        double coefficient = 0.0;
+        double omegaFactor = 0.0;
+        std::uint32_t bits = 0;
+        bool valid = false;
+    };
+    CutoffCoefficient cutoffCoefficient;
 
 private:
     template <int response>

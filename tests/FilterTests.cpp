@@ -384,6 +384,62 @@ TEST_F (FilterFixture, TypeChangesKeepStatesAndStage2HasNoResonance)
 }
 
 // A silent input decays to the anti-denormal floor, never to denormal numbers.
+// A cutoff block that holds one value (a settled modulation) gives the per-sample path's
+// samples: with a per-sample resonance each sample still clamps on its own (no sticky clamp of
+// a constant), and in series with a moving cutoff too. The coefficient kept from the block
+// before is computed again after a sample-rate change.
+TEST_F (FilterFixture, ACutoffBlockHoldingOneValueAcrossARateChange)
+{
+    for (int type = FilterWrapper::lowPass12; type < FilterWrapper::numTypes; ++type)
+        for (int path = 0; path < 3; ++path)  // constant resonance, resonance block, in series
+        {
+            root.math->setSampleRate (44100.0);
+            Stereo bus, referenceIn, referenceMid, referenceOut;
+            Mono cutoff, resonance, cutoff2, resonance2;
+            vn::Port<1, 1, 11> typePort, typePort2;
+            typePort.setStepIndex (type);
+            typePort2.setStepIndex (FilterWrapper::lowPass24);
+            resonance2.setConstant (0.3f);
+            FilterWrapper wrapper (&root, { &bus, &cutoff, &resonance, &typePort, &bus });
+            FilterWrapper wrapper2 (&root, { &bus, &cutoff2, &resonance2, &typePort2, &bus });
+            ReferenceFilter reference, reference2;
+            for (int block = 0; block < 3; ++block)
+            {
+                if (block == 2)
+                    root.math->setSampleRate (96000.0);
+                fillAudio (bus, 512);
+                referenceIn.copyFrom (bus);
+                cutoff.perSample = true;
+                resonance.perSample = path == 1;
+                for (int i = 0; i < 512; ++i)
+                {
+                    cutoff.data[i] = 0.97f;     // clamped against q 1 at 44.1 kHz, not at 96 kHz
+                    resonance.data[i] = i == 100 ? 0.0f : 0.9f;  // q 1 at sample 100 only
+                }
+                if (path != 1)
+                    resonance.setConstant (0.2f);
+                fillControl (cutoff2, true, 512, 0.0f, 1.0f);
+                const double factor = root.math->filterOmegaFactor;
+                reference.run (type, referenceIn, referenceMid, cutoff, &resonance, 512, factor);
+                if (path == 2)
+                {
+                    ASSERT_TRUE (FilterWrapper::processInSeries (wrapper, wrapper2, 512));
+                    reference2.run (FilterWrapper::lowPass24, referenceMid, referenceOut, cutoff2, &resonance2, 512, factor);
+                }
+                else
+                {
+                    wrapper.process (512);
+                    referenceOut.copyFrom (referenceMid);
+                }
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int i = 0; i < 512; ++i)
+                        ASSERT_EQ (bus.channel[ch][i], referenceOut.channel[ch][i])
+                            << "type " << type << " path " << path << " block " << block << " ch " << ch << " i " << i;
+            }
+        }
+    root.math->setSampleRate (44100.0);
+}
+
 TEST_F (FilterFixture, SilentInputNeverLeavesDenormalStates)
 {
     Stereo bus;

@@ -33,11 +33,11 @@ struct VoiceNodes
     std::unique_ptr<Mixer> mixer[numOscillators];
     std::unique_ptr<FilterOscGroup> filters;
     int unison;
-    bool cutoffBlock;
+    int cutoffBlock;  // 0: a constant, 1: a moving block, 2: a block holding one settled value
     float cutoffPhase = 0.0f;
 
-    VoiceNodes (int quality, int unisonCount, int filterType, bool perSampleCutoff)
-        : unison (unisonCount), cutoffBlock (perSampleCutoff)
+    VoiceNodes (int quality, int unisonCount, int filterType, int cutoffKind)
+        : unison (unisonCount), cutoffBlock (cutoffKind)
     {
         oscillatorTest::fillSlot (p, 1, 1);
         oscillatorTest::fillSlot (p, 2, 2);
@@ -111,14 +111,14 @@ struct VoiceNodes
 
     void writeCutoff()
     {
-        if (! cutoffBlock)
+        if (cutoffBlock == 0)
             return;
         for (int f = 0; f < 2; ++f)
         {
             auto& cutoff = p.filters[f].cutoff.voiceSignal;
             cutoff.perSample = true;
             for (int i = 0; i < blockSize; ++i)
-                cutoff.data[i] = 0.5f + 0.3f * std::sin (cutoffPhase + 0.001f * static_cast<float> (i + 300 * f));
+                cutoff.data[i] = cutoffBlock == 2 ? 0.6f : 0.5f + 0.3f * std::sin (cutoffPhase + 0.001f * static_cast<float> (i + 300 * f));
         }
         cutoffPhase += 0.512f;
         if (cutoffPhase > 6.28f)
@@ -152,7 +152,7 @@ void setCounters (benchmark::State& state)
 void voiceNodes (benchmark::State& state)
 {
     VoiceNodes v (static_cast<int> (state.range (0)), static_cast<int> (state.range (1)),
-                  static_cast<int> (state.range (2)), state.range (3) != 0);
+                  static_cast<int> (state.range (2)), static_cast<int> (state.range (3)));
     for (auto _ : state)
     {
         v.render();
@@ -174,7 +174,7 @@ BENCHMARK (voiceNodes)
 // The two filters alone (oscillator mixes left as the constructor made them: a fixed block).
 void filtersOnly (benchmark::State& state)
 {
-    VoiceNodes v (4, 16, static_cast<int> (state.range (0)), state.range (1) != 0);
+    VoiceNodes v (4, 16, static_cast<int> (state.range (0)), static_cast<int> (state.range (1)));
     v.writeModulation();
     for (int o = 0; o < numOscillators; ++o)
     {
@@ -194,6 +194,7 @@ BENCHMARK (filtersOnly)
     ->ArgNames ({ "filter", "cutoffBlock" })
     ->Args ({ FilterWrapper::lowPass24, 0 })
     ->Args ({ FilterWrapper::lowPass24, 1 })
+    ->Args ({ FilterWrapper::lowPass24, 2 })
     ->Args ({ FilterWrapper::lowPass12, 1 });
 
 // The three unison mixers alone on the oscillators' last blocks, with the volume a constant or
@@ -201,7 +202,7 @@ BENCHMARK (filtersOnly)
 void mixersOnly (benchmark::State& state)
 {
     const int unison = static_cast<int> (state.range (0));
-    VoiceNodes v (4, unison, FilterWrapper::off, false);
+    VoiceNodes v (4, unison, FilterWrapper::off, 0);
     v.writeModulation();
     for (int o = 0; o < numOscillators; ++o)
     {
