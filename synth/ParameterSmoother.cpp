@@ -3,6 +3,7 @@
 #include "core/AudioMath.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__) || defined(__x86_64__)
@@ -14,7 +15,23 @@ namespace vn
 namespace
 {
     constexpr double antiDenormal = static_cast<double> (1e-14f);
-}
+
+    bool sameBits (double a, double b) noexcept
+    {
+        std::uint64_t x, y;
+        std::memcpy (&x, &a, sizeof x);
+        std::memcpy (&y, &b, sizeof y);
+        return x == y;
+    }
+
+    bool sameBits (float a, float b) noexcept
+    {
+        std::uint32_t x, y;
+        std::memcpy (&x, &a, sizeof x);
+        std::memcpy (&y, &b, sizeof y);
+        return x == y;
+    }
+} // namespace
 
 ParameterSmoother::ParameterSmoother (AudioNode* parentNode, PortBase<1, 512>* smoothedPort, float factor)
     : AudioNode (parentNode), port (smoothedPort), timeFactor (factor), threshold (1.0 / std::pow (2.0, 14.0))
@@ -67,11 +84,25 @@ void ParameterSmoother::run (int n) noexcept
     double s1 = state1, s2 = state2, s3 = state3;
     for (int i = 0; i < n; ++i)
     {
-        const double x = static_cast<double> (values[i]);
-        s1 = x * k + s1 * c + antiDenormal;
-        s2 = s1 * k + s2 * c;
-        s3 = s2 * k + s3 * c;
-        values[i] = static_cast<float> (s3);
+        const float input = values[i];
+        const double x = static_cast<double> (input);
+        const double n1 = x * k + s1 * c + antiDenormal;
+        const double n2 = n1 * k + s2 * c;
+        const double n3 = n2 * k + s3 * c;
+        const float y = static_cast<float> (n3);
+        values[i] = y;
+        if (sameBits (n1, s1) && sameBits (n2, s2) && sameBits (n3, s3))
+        {
+            // The cascade has reached a fixed point of this input: the same input bits give
+            // the same state and output again, for as long as they last.
+            int j = i + 1;
+            while (j < n && sameBits (values[j], input))
+                values[j++] = y;
+            i = j - 1;
+        }
+        s1 = n1;
+        s2 = n2;
+        s3 = n3;
     }
     state1 = s1;
     state2 = s2;

@@ -134,6 +134,53 @@ TEST_F (ModulationFixture, SmootherCoefficientThresholdAndReset)
     EXPECT_LT (port.data[63], 0.01f);
 }
 
+// A per-sample target that holds one value brings the cascade to a fixed point, which then
+// holds exactly as long as the input bits do: every sample as the plain recurrence gives it.
+TEST_F (ModulationFixture, SmootherAtAFixedPointFollowsEveryInputChange)
+{
+    Mono port;
+    vn::ParameterSmoother smoother (&root, &port, 0.75f);
+    port.setConstant (0.3f);
+    smoother.reset();
+    smoother.process (512);
+    double s1 = smoother.state1, s2 = smoother.state2, s3 = smoother.state3;
+    const double c = smoother.computeCoefficient();
+    const auto bitsEqual = [] (auto a, auto b) { return std::memcmp (&a, &b, sizeof (a)) == 0; };
+    const float held = 0.55f;
+    const float near = std::nextafter (held, 1.0f);
+    for (int block = 0; block < 6; ++block)
+    {
+        // Blocks 0-2 hold one value; later ones step to its neighbour and back, or move on.
+        port.perSample = true;
+        for (int i = 0; i < 512; ++i)
+        {
+            float v = held;
+            if (block == 3 && i >= 200 && i < 203)
+                v = near;
+            if (block == 4 && i % 97 == 96)
+                v = near;
+            if (block == 5 && i >= 300)
+                v = 0.25f;
+            port.data[i] = v;
+        }
+        Mono input;
+        input.copyFrom (port);
+        const double before[3] = { smoother.state1, smoother.state2, smoother.state3 };
+        smoother.process (512);
+        for (int i = 0; i < 512; ++i)
+        {
+            s1 = input.data[i] * (1.0 - c) + s1 * c + (double) 1e-14f;
+            s2 = s1 * (1.0 - c) + s2 * c;
+            s3 = s2 * (1.0 - c) + s3 * c;
+            ASSERT_TRUE (bitsEqual (port.data[i], (float) s3)) << "block " << block << " sample " << i;
+        }
+        ASSERT_TRUE (bitsEqual (smoother.state1, s1) && bitsEqual (smoother.state2, s2) && bitsEqual (smoother.state3, s3))
+            << "block " << block;
+        if (block == 2)  // the held value has been reached for good
+            EXPECT_TRUE (bitsEqual (before[0], s1) && bitsEqual (before[1], s2) && bitsEqual (before[2], s3));
+    }
+}
+
 // Two smoothers run side by side give what each gives alone, block after block, whatever mix of
 // constant, settled, reset and per-sample targets they meet (and on one shared port).
 TEST_F (ModulationFixture, SmootherPairMatchesTwoSingleRuns)
