@@ -29,6 +29,16 @@ public:
 
     void process (int numSamples) noexcept;
 
+    // process with the octaves of LFO 1's block given (0: LFO 1 is not read).
+    void process (int numSamples, float lfo1Octaves) noexcept;
+
+    // The octaves of LFO 1's block for LFO 2 (0 for LFO 1 or a neutral amount).
+    float lfo1Octaves() const noexcept;
+
     PortRecord p;
+
+private:
+    // The octave range of the modulation mode in force.
+    float range() const noexcept;
 };
 } // namespace vn

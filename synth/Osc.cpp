@@ -194,6 +194,37 @@ void Osc::renderCycle (int numSamples) noexcept
     writePosition += playback::renderTables<1, false> (request, &cell, phase, numSamples, ended);
 }
 
+void Osc::renderPair (Osc& a, Osc& b, int numSamples) noexcept
+{
+    if (renderedOneByOne (a, b, numSamples))
+        return;
+    // Each block's set-up and plan as renderCycle makes them (neither reads the other's output).
+    Osc* const players[2] = { &a, &b };
+    playback::BlockPlan plans[2];
+    playback::Cell cells[2];
+    for (int k = 0; k < 2; ++k)
+    {
+        Osc& o = *players[k];
+        o.setUpBlock (numSamples);
+        plans[k] = playback::planBlock (o.makeRequest (o.getRate()), o.phase, numSamples);
+        cells[k] = { o.pyramidData, o.phaseTableData, o.writePosition };
+    }
+    double phases[2] = { a.phase, b.phase };
+    if (playback::renderSinglePair (plans, cells, phases, numSamples))
+    {
+        a.phase = phases[0];
+        b.phase = phases[1];
+    }
+    else
+    {
+        bool ended = false;
+        for (int k = 0; k < 2; ++k)
+            playback::renderPlanned<1, false> (plans[k], &cells[k], players[k]->phase, numSamples, ended);
+    }
+    a.writePosition += numSamples;
+    b.writePosition += numSamples;
+}
+
 void Osc::renderActive (int numSamples) noexcept
 {
     if (oneShot)

@@ -45,6 +45,9 @@ public:
 
     // One block of at most 512 samples into outputPort; renderActive skips the finished check.
     void render (int numSamples) noexcept;
+
+    // a.render (n), then b.render (n), with two cycling unmodulated blocks in one loop.
+    static void renderPair (Osc& a, Osc& b, int numSamples) noexcept;
     void renderActive (int numSamples) noexcept;
 
     void renderHold (int numSamples) noexcept;
@@ -88,6 +91,19 @@ public:
     playback::BlockRequest makeRequest (double rate) const noexcept;
 
 protected:
+    // The start of a pair render: refreshes both; when either holds its end or plays a one-shot,
+    // renders both one by one (through T's render) and returns true.
+    template <typename T>
+    static bool renderedOneByOne (T& a, T& b, int numSamples) noexcept
+    {
+        a.refreshFinished();
+        b.refreshFinished();
+        if (! (a.finished || a.oneShot || b.finished || b.oneShot))
+            return false;
+        a.render (numSamples);
+        b.render (numSamples);
+        return true;
+    }
 
     // The samples of the ramp (and then the end value) from out on, for count samples.
     void holdInto (float* out, int count) noexcept;

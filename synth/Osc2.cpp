@@ -120,14 +120,8 @@ void Osc2::renderCycle (int numSamples) noexcept
 
 void Osc2::renderPair (Osc2& a, Osc2& b, int numSamples) noexcept
 {
-    a.refreshFinished();
-    b.refreshFinished();
-    if (a.finished || a.oneShot || b.finished || b.oneShot)
-    {
-        a.render (numSamples);
-        b.render (numSamples);
+    if (renderedOneByOne (a, b, numSamples))
         return;
-    }
     Osc2* const voices[2] = { &a, &b };
     playback::BlockRequest requests[2];
     playback::Cell cells[2][2];

@@ -28,4 +28,15 @@ void OscNoise::process (int numSamples) noexcept
         default: noise->process (numSamples); break;
     }
 }
+
+void OscNoise::processPair (OscNoise& a, OscNoise& b, int numSamples) noexcept
+{
+    if (a.modePort->getStepIndex() == 1 && b.modePort->getStepIndex() == 1)
+    {
+        Osc::renderPair (a, b, numSamples);
+        return;
+    }
+    a.process (numSamples);
+    b.process (numSamples);
+}
 } // namespace vn

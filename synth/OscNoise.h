@@ -28,6 +28,9 @@ public:
     // One block by the mode: off gives a constant 0, wave plays as Osc::render, noise the table.
     void process (int numSamples) noexcept;
 
+    // a.process (n), then b.process (n); two wave blocks through Osc::renderPair.
+    static void processPair (OscNoise& a, OscNoise& b, int numSamples) noexcept;
+
     PortBase<1, 1>* modePort;
     PortBase<1, 16384>* noiseTablePort;
     std::unique_ptr<Noise> noise;

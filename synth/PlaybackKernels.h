@@ -409,11 +409,11 @@ namespace playback
         including that sample (ended is then set; the caller continues with the end ramp).
         A silent plan writes zeros and leaves the phase.
     */
+    // renderTables after its planBlock: the block of a plan already made.
     template <int Cells, bool OneShot>
-    int renderTables (const BlockRequest& request, const Cell* cells, double& phase, int numSamples, bool& ended) noexcept
+    int renderPlanned (const BlockPlan& plan, const Cell* cells, double& phase, int numSamples, bool& ended) noexcept
     {
         ended = false;
-        const BlockPlan plan = planBlock (request, phase, numSamples);
         Tables t {};
         for (int k = 0; k < Cells; ++k)
         {
@@ -436,6 +436,92 @@ namespace playback
         return pm ? runRead<Cells, OneShot, false, true> (plan, t, phase, numSamples, ended)
                   : runRead<Cells, OneShot, false, false> (plan, t, phase, numSamples, ended);
     }
+
+    template <int Cells, bool OneShot>
+    int renderTables (const BlockRequest& request, const Cell* cells, double& phase, int numSamples, bool& ended) noexcept
+    {
+        const BlockPlan plan = planBlock (request, phase, numSamples);
+        return renderPlanned<Cells, OneShot> (plan, cells, phase, numSamples, ended);
+    }
+
+    //==============================================================================
+    // Two single-cell players (a voice's two LFOs) in one loop: each keeps its own phase chain
+    // and does runLoop's operations in its order, so the chains overlap and every sample and
+    // phase is the one its own loop gives.
+    struct SingleLane
+    {
+        const float* table = nullptr;  // the level (or the crossfade's lower level) read
+        const float* upper = nullptr;  // the crossfade's upper level
+        double size = 0.0, upperSize = 0.0;
+        std::uint32_t mask = 0, upperMask = 0;
+        Weights w;
+        double increment = 0.0;
+        float* out = nullptr;
+
+        SingleLane (const BlockPlan& plan, const Cell& cell) noexcept : increment (plan.increment), out (cell.output)
+        {
+            const int g = plan.read == Read::crossfade ? plan.crossfadeLevel : plan.level;
+            const bool truncated = plan.read == Read::truncated;
+            table = truncated ? cell.pyramid + levelOffset (g) : cell.phaseTable + 32 * levelOffset (g);
+            size = static_cast<double> ((truncated ? 1 : 32) * levelSize (g));
+            mask = static_cast<std::uint32_t> ((truncated ? 1 : 32) * levelSize (g) - 1);
+            if (plan.read != Read::crossfade)
+                return;
+            upper = cell.phaseTable + 32 * levelOffset (g + 1);
+            upperSize = static_cast<double> (32 * levelSize (g + 1));
+            upperMask = static_cast<std::uint32_t> (32 * levelSize (g + 1) - 1);
+            w = plan.weights;
+        }
+
+        template <Read R>
+        float read (double x) const noexcept
+        {
+            if constexpr (R == Read::truncated)
+                return table[truncate64 (x * size) & static_cast<std::int64_t> (mask)];
+            else if constexpr (R == Read::nearest)
+                return table[nearestLow32 (x * size) & mask];
+            else
+                return static_cast<float> (w.w1 * static_cast<double> (upper[nearestLow32 (x * upperSize) & upperMask])
+                                           + w.w0 * static_cast<double> (table[nearestLow32 (x * size) & mask]));
+        }
+    };
+
+    template <Read R>
+    void runSinglePair (const SingleLane& a, const SingleLane& b, double* phases, int numSamples) noexcept
+    {
+        double pa = phases[0], pb = phases[1];
+        for (int i = 0; i < numSamples; ++i)
+        {
+            a.out[i] = a.read<R> (pa);
+            b.out[i] = b.read<R> (pb);
+            pa = pa + a.increment;
+            pb = pb + b.increment;
+        }
+        phases[0] = pa;
+        phases[1] = pb;
+    }
+
+    /*  Two cycling single-cell blocks of plans already made, as two renderPlanned<1, false>
+        calls would write them. Returns false (and touches nothing) unless both are unmodulated
+        and read alike; the caller then renders them one by one.
+    */
+    inline bool renderSinglePair (const BlockPlan* plans, const Cell* cells, double* phases, int numSamples) noexcept
+    {
+        for (int v = 0; v < 2; ++v)
+            if (plans[v].silent || plans[v].rateModulation != nullptr || plans[v].phaseModulation != nullptr
+                || plans[v].read == Read::tracking || plans[v].read != plans[0].read)
+                return false;
+        const SingleLane a (plans[0], cells[0]), b (plans[1], cells[1]);
+        switch (plans[0].read)
+        {
+            case Read::truncated: runSinglePair<Read::truncated> (a, b, phases, numSamples); break;
+            case Read::nearest: runSinglePair<Read::nearest> (a, b, phases, numSamples); break;
+            case Read::crossfade: runSinglePair<Read::crossfade> (a, b, phases, numSamples); break;
+            case Read::tracking: break;
+        }
+        return true;
+    }
+
     //==============================================================================
     // Two unison voices of a two-cell oscillator at once: each lane of a pair of doubles keeps
     // its own voice's phase chain, so every value is the one the single-voice loop computes

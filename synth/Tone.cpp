@@ -352,11 +352,25 @@ void Tone::renderBlock (int numSamples)
     EgWave* const allEnvelopes[3] = { volumeEnvelope.get(), envelopes[0].get(), envelopes[1].get() };
     EgWave::renderTogether (allEnvelopes, 3, n);
 
-    for (int l = 0; l < numLfos; ++l)
+    // Unless LFO 2's speed reads LFO 1's block (decided from one read of its amount), both
+    // LFO players run side by side.
+    const float lfo1Octaves = lfoSpeedModulations[1]->lfo1Octaves();
+    if (lfo1Octaves != 0.0f)
     {
-        lfoSpeedModulations[l]->process (n);
-        lfos[l]->process (n);
-        lfoLevelModulations[l]->process (n);
+        for (int l = 0; l < numLfos; ++l)
+        {
+            lfoSpeedModulations[l]->process (n, l == 1 ? lfo1Octaves : 0.0f);
+            lfos[l]->process (n);
+            lfoLevelModulations[l]->process (n);
+        }
+    }
+    else
+    {
+        lfoSpeedModulations[0]->process (n, 0.0f);
+        lfoSpeedModulations[1]->process (n, 0.0f);
+        OscNoise::processPair (*lfos[0], *lfos[1], n);
+        lfoLevelModulations[0]->process (n);
+        lfoLevelModulations[1]->process (n);
     }
 
     for (auto& pitch : pitchModulations)

@@ -11,7 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
+#include <random>
 #include <vector>
 
 namespace
@@ -478,6 +481,99 @@ TEST_P (Osc2UnisonoModel, MatchesTheScalarModelBitForBit)
                     }
                 }
     EXPECT_GT (checked, 1000);
+}
+
+// Two players rendered as a pair give what each gives rendered alone, in every rate mode and
+// quality, with absent, constant and per-sample rate factors, through one-shot ends and holds.
+TEST (Osc, PairOfPlayersMatchesTwoSingleRenders)
+{
+    Engine e;
+    e.fillSlot (0, 31, 0.98f);
+    e.fillSlot (1, 32, 0.2f);
+    auto& p = e.p;
+    struct Player
+    {
+        Port<1, 512, 0> rateFactor, output;
+        Port<1, 1, 0> speed;
+        Port<1, 1, 7> mode;
+        Port<1, 1, 18> division;
+        std::unique_ptr<Osc> osc;
+    };
+    // [set][player]: set 0 renders in pairs, set 1 one by one.
+    Player players[2][2];
+    for (auto& set : players)
+        for (int k = 0; k < 2; ++k)
+        {
+            Player& pl = set[k];
+            OscillatorRecord r;
+            r.qualityPort = &p.quality;
+            r.rateModulationPort = &pl.rateFactor;
+            r.outputPort = &pl.output;
+            SyncRecord sy;
+            sy.divisionPort = &pl.division;
+            sy.speedPort = &pl.speed;
+            sy.rateModePort = &pl.mode;
+            pl.osc = std::make_unique<Osc> (e.root.get(), r, sy, true);
+            pl.osc->setWave (p.waveSlots[k]);
+        }
+    std::mt19937 rng (12);
+    std::uniform_real_distribution<float> u (0.0f, 1.0f);
+    int paired = 0;
+    for (int round = 0; round < 400; ++round)
+    {
+        const int n = blockLengths[round % 6];
+        if (round % 5 == 0)
+            p.quality.setStepIndex ((round / 5) % 5);
+        e.math.ppqPosition = u (rng) * 100.0;
+        e.math.timeInSeconds = u (rng) * 50.0;
+        for (int k = 0; k < 2; ++k)
+        {
+            const int mode = round % 37 == 0 ? (int) (u (rng) * 7.0f) : (round / 40 + 3 * k) % 7;
+            const float speed = round % 11 == 0 ? u (rng) : 0.3f + 0.2f * k;
+            const int rmKind = (round / 3 + k) % 3;  // absent (constant 0), constant, per-sample
+            const float factor = 0.5f + u (rng);
+            float block[512];
+            for (float& v : block)
+                v = 0.5f + u (rng);
+            for (auto& set : players)
+            {
+                Player& pl = set[k];
+                pl.mode.setStepIndex (mode);
+                pl.speed.writeValue (speed);
+                pl.division.setStepIndex (5 + k);
+                if (rmKind == 2)
+                {
+                    pl.rateFactor.perSample = true;
+                    std::copy (block, block + 512, pl.rateFactor.data);
+                }
+                else
+                {
+                    pl.rateFactor.setConstant (rmKind == 0 ? 0.0f : factor);
+                }
+                if (round % 50 == 0)
+                    pl.osc->noteOn (40 + 7 * k, 100, 0.9f * u (rng));
+            }
+        }
+        // The same note-on phases for both sets.
+        for (int k = 0; k < 2; ++k)
+            players[1][k].osc->phase = players[0][k].osc->phase;
+
+        Osc::renderPair (*players[0][0].osc, *players[0][1].osc, n);
+        players[1][0].osc->render (n);
+        players[1][1].osc->render (n);
+        for (int k = 0; k < 2; ++k)
+        {
+            const Osc& a = *players[0][k].osc;
+            const Osc& b = *players[1][k].osc;
+            ASSERT_TRUE (sameBits (a.phase, b.phase)) << "round " << round << " player " << k;
+            ASSERT_EQ (a.finished, b.finished) << "round " << round << " player " << k;
+            for (int i = 0; i < n; ++i)
+                ASSERT_TRUE (sameBits (players[0][k].output.data[i], players[1][k].output.data[i]))
+                    << "round " << round << " player " << k << " sample " << i;
+        }
+        paired += ! players[0][0].osc->oneShot && ! players[0][1].osc->oneShot ? 1 : 0;
+    }
+    EXPECT_GT (paired, 100);
 }
 
 // A single-cell LFO in each rate mode against the model: rate modulation honoured only in
