@@ -55,8 +55,8 @@ std::uint32_t Osc2Unisono::renderVoices (int numSamples, int unisonCount, const 
 {
     const int n = unisonCount < 0 ? 0 : (unisonCount > numVoices ? numVoices : unisonCount);
     const bool heldRateFactor = Osc::rateFactorIsConstant (*oscillators[0]);
-    for (auto& o : oscillators)
-        o->bankRateFactorHeld = heldRateFactor;
+    for (int v = 0; v < n; ++v)
+        oscillators[v]->bankRateFactorHeld = heldRateFactor;
     // A constant crossfade of exactly 0 or 1 lets a voice outside the groups of four render the
     // heard cell alone.
     const int heard = outputs == nullptr || crossfade != nullptr ? -1 : (constant == 0.0f ? 0 : (constant == 1.0f ? 1 : -1));
