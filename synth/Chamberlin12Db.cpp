@@ -396,7 +396,8 @@ struct ChainCutoff
 
 // stages: slot a's one or two stages, then slot b's, in chain order.
 template <int kindA, int kindB, bool perSampleCutoff>
-void runChain (Chamberlin12Db* const* stages, const ChainCutoff* cutoffs, float* left, float* right, int n) noexcept
+void runChain (Chamberlin12Db* const* stages, const ChainCutoff* cutoffs, const float* inLeft, const float* inRight,
+               float* left, float* right, int n) noexcept
 {
     constexpr int count = stagesOfKind (kindA) + stagesOfKind (kindB);
     constexpr int b = stagesOfKind (kindA);
@@ -426,7 +427,7 @@ void runChain (Chamberlin12Db* const* stages, const ChainCutoff* cutoffs, float*
                 st[k].setCoefficients (f[k], q[k]);
             }
         }
-        StereoSample v = loadStereo (left, right, i);
+        StereoSample v = loadStereo (inLeft, inRight, i);
         v = st[0].template step<responseOfKind (kindA)> (v);
         if constexpr (stagesOfKind (kindA) == 2)
             v = st[1].template step<responseOfKind (kindA)> (v);
@@ -442,7 +443,7 @@ void runChain (Chamberlin12Db* const* stages, const ChainCutoff* cutoffs, float*
     }
 }
 
-using ChainKernel = void (*) (Chamberlin12Db* const*, const ChainCutoff*, float*, float*, int);
+using ChainKernel = void (*) (Chamberlin12Db* const*, const ChainCutoff*, const float*, const float*, float*, float*, int);
 
 template <std::size_t... I>
 constexpr std::array<ChainKernel, sizeof...(I)> makeChainKernels (std::index_sequence<I...>) noexcept
@@ -455,7 +456,8 @@ constexpr std::array<ChainKernel, sizeof...(I)> makeChainKernels (std::index_seq
 constexpr auto chainKernels = makeChainKernels (std::make_index_sequence<2 * numChainKinds * numChainKinds> {});
 } // namespace
 
-bool Chamberlin12Db::processInSeries (const Slot& a, const Slot& b, PortBase<2, 512>& block, int n) noexcept
+bool Chamberlin12Db::processInSeries (const Slot& a, const Slot& b, PortBase<2, 512>& block, int n,
+                                      PortBase<2, 512>* output) noexcept
 {
     if (n <= 0)
         return true;
@@ -505,15 +507,20 @@ bool Chamberlin12Db::processInSeries (const Slot& a, const Slot& b, PortBase<2, 
         }
     }
 
-    float* left = block.channel[0];
-    float* right = block.channel[1];
+    PortBase<2, 512>& out = output != nullptr ? *output : block;
+    if (output != nullptr)
+        output->perSample = true;
+    float* left = out.channel[0];
+    float* right = out.channel[1];
     const int followed = cutoffs[0].values != nullptr || cutoffs[1].values != nullptr ? 1 : 0;
     chainKernels[static_cast<std::size_t> ((followed * numChainKinds + kinds[0]) * numChainKinds + kinds[1])](
-        stages, cutoffs, left, right, n);
+        stages, cutoffs, block.channel[0], block.channel[1], left, right, n);
     for (int k = 0; k < count; ++k)
     {
-        stages[k]->cursors[0] = stages[k]->outputCursors[0] = left + n;
-        stages[k]->cursors[1] = stages[k]->outputCursors[1] = right + n;
+        stages[k]->cursors[0] = block.channel[0] + n;
+        stages[k]->cursors[1] = block.channel[1] + n;
+        stages[k]->outputCursors[0] = left + n;
+        stages[k]->outputCursors[1] = right + n;
     }
     return true;
 }

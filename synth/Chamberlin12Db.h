@@ -56,7 +56,8 @@ public:
         stages one after the other over the whole block. A slot is one stage (a 12 dB response)
         or two (24 dB: its second stage has no resonance port). Only for stages that work in
         place on block and whose resonance is a constant (the cutoff may be either); otherwise
-        returns false and touches nothing.
+        returns false and touches nothing. With output, the results go there (as a copy of block
+        after the pass would leave them) and block keeps its input.
     */
     struct Slot
     {
@@ -64,7 +65,8 @@ public:
         Chamberlin12Db* second = nullptr;  // null for a 12 dB slot
         int response = lowPass;
     };
-    static bool processInSeries (const Slot& a, const Slot& b, PortBase<2, 512>& block, int n) noexcept;
+    static bool processInSeries (const Slot& a, const Slot& b, PortBase<2, 512>& block, int n,
+                                 PortBase<2, 512>* output = nullptr) noexcept;
 
     // Clears low and band of both channels; frequency and damping stay.
     void reset() override;

@@ -1,5 +1,7 @@
 #include "synth/FilterOscGroup.h"
 
+#include <cstring>
+
 namespace vn
 {
 FilterOscGroup::FilterOscGroup (AudioNode* parentNode, const PortRecord& record)
@@ -64,6 +66,32 @@ void FilterOscGroup::addHalfIntoBus (const PortBase<2, 512>& source, int ch, int
     filterBus->perSample = true;
 }
 
+// filterBus := the constant 0 with every source added in turn (as addInto would), in one pass.
+void FilterOscGroup::sumIntoBus (const PortBase<2, 512>* const* sources, int count, int n) noexcept
+{
+    if (count == 0)
+    {
+        filterBus->setConstant (0.0f);
+        return;
+    }
+    filterBus->perSample = true;
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        float* bus = filterBus->channel[ch];
+        const float* a = sources[0]->channel[ch];
+        const float* b = sources[count > 1 ? 1 : 0]->channel[ch];
+        const float* c = sources[count > 2 ? 2 : 0]->channel[ch];
+        if (count == 1)
+            std::memcpy (bus, a, sizeof (float) * static_cast<std::size_t> (n));
+        else if (count == 2)
+            for (int i = 0; i < n; ++i)
+                bus[i] = a[i] + b[i];
+        else
+            for (int i = 0; i < n; ++i)
+                bus[i] = (a[i] + b[i]) + c[i];
+    }
+}
+
 void FilterOscGroup::process (int n) noexcept
 {
     if (n <= 0)
@@ -76,21 +104,21 @@ void FilterOscGroup::process (int n) noexcept
 
     // Filter 2's group: the serial path through filter 1 first, then the oscillators that go
     // to filter 2 directly and the right halves of the split ones.
-    filterBus->setConstant (0.0f);
-    bool any = false;
+    const PortBase<2, 512>* sources[3];
+    int count = 0;
     bool toFilter2 = false;
     for (int osc = 0; osc < 3; ++osc)
     {
         if (codes[osc] == filter1Then2)
-        {
-            addInto (*filterBus, *oscSignal[osc], n);
-            any = true;
-        }
+            sources[count++] = oscSignal[osc];
         toFilter2 = toFilter2 || codes[osc] == filter2Only || codes[osc] == filter1Plus2
                     || codes[osc] == filter1LeftFilter2Right;
     }
-    // Nothing joins between the two filters: both run in one pass where they can.
-    const bool inSeries = any && ! toFilter2 && FilterWrapper::processInSeries (*filter1Serial, *filter2, n);
+    sumIntoBus (sources, count, n);
+    bool any = count > 0;
+    // Nothing joins between the two filters: both run in one pass where they can, straight
+    // into the voice output.
+    const bool inSeries = any && ! toFilter2 && FilterWrapper::processInSeries (*filter1Serial, *filter2, n, voiceOutput);
     if (any && ! inSeries)
         filter1Serial->process (n);
 
@@ -107,26 +135,23 @@ void FilterOscGroup::process (int n) noexcept
             any = true;
         }
 
-    if (any)
-    {
-        if (! inSeries)
-            filter2->process (n);
-        voiceOutput->copyFrom (*filterBus, n);
-    }
-    else
+    if (! any)
     {
         voiceOutput->setConstant (0.0f);
     }
+    else if (! inSeries)
+    {
+        filter2->process (n);
+        voiceOutput->copyFrom (*filterBus, n);
+    }
 
     // Filter 1's direct group: whole oscillators, then the left halves.
-    filterBus->setConstant (0.0f);
-    bool any2 = false;
+    count = 0;
     for (int osc = 0; osc < 3; ++osc)
         if (codes[osc] == filter1Only || codes[osc] == filter1Plus2)
-        {
-            addInto (*filterBus, *oscSignal[osc], n);
-            any2 = true;
-        }
+            sources[count++] = oscSignal[osc];
+    sumIntoBus (sources, count, n);
+    bool any2 = count > 0;
     for (int osc = 0; osc < 3; ++osc)
         if (codes[osc] == filter1LeftFilter2Right)
         {

@@ -71,5 +71,6 @@ private:
     int routing (int osc) const noexcept { return decodeRouting (oscRouting[osc]->read()); }
     static void addInto (PortBase<2, 512>& target, const PortBase<2, 512>& source, int n) noexcept;
     void addHalfIntoBus (const PortBase<2, 512>& source, int ch, int n) noexcept;
+    void sumIntoBus (const PortBase<2, 512>* const* sources, int count, int n) noexcept;
 };
 } // namespace vn

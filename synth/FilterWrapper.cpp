@@ -44,7 +44,7 @@ void FilterWrapper::process (int n) noexcept
     }
 }
 
-bool FilterWrapper::processInSeries (FilterWrapper& a, FilterWrapper& b, int n) noexcept
+bool FilterWrapper::processInSeries (FilterWrapper& a, FilterWrapper& b, int n, PortBase<2, 512>* result) noexcept
 {
     if (n <= 0 || a.input != a.output || b.input != b.output || a.output != b.input)
         return false;
@@ -68,7 +68,7 @@ bool FilterWrapper::processInSeries (FilterWrapper& a, FilterWrapper& b, int n) 
             default: return false;
         }
     }
-    return Chamberlin12Db::processInSeries (slots[0], slots[1], *a.output, n);
+    return Chamberlin12Db::processInSeries (slots[0], slots[1], *a.output, n, result);
 }
 
 void FilterWrapper::reset() noexcept

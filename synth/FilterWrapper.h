@@ -50,9 +50,10 @@ public:
 
     /*  a.process(n) then b.process(n) for two slots that work in place on the same block, in
         one pass where both run state-variable types with a constant resonance (the same
-        samples); returns false, having done nothing, when they cannot.
+        samples); returns false, having done nothing, when they cannot. With result, the
+        samples go there instead (the block keeps its input).
     */
-    static bool processInSeries (FilterWrapper& a, FilterWrapper& b, int n) noexcept;
+    static bool processInSeries (FilterWrapper& a, FilterWrapper& b, int n, PortBase<2, 512>* result = nullptr) noexcept;
 
     // Resets onePole, stage1 and stage2.
     void reset() noexcept;

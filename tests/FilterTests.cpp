@@ -615,6 +615,8 @@ TEST_F (RoutingFixture, SixRoutesAndTheirCombinations)
         { { -1, 1, 1 }, "only code 1" },
         { { -1, -1, -1 }, "nothing sounds (non-zero constants ignored)" },
         { { 3, 4, 5 }, "parallel, split, bypass" },
+        { { 0, 0, 0 }, "three oscillators summed into the serial path" },
+        { { 1, 3, 1 }, "three oscillators summed into filter1Direct" },
     };
     for (const auto& c : cases)
     {
