@@ -66,6 +66,16 @@ void FilterOscGroup::addHalfIntoBus (const PortBase<2, 512>& source, int ch, int
     filterBus->perSample = true;
 }
 
+// The signals of the oscillators whose routing is a or b, in oscillator order; returns how many.
+int FilterOscGroup::collect (const int* codes, int a, int b, const PortBase<2, 512>** sources) const noexcept
+{
+    int count = 0;
+    for (int osc = 0; osc < 3; ++osc)
+        if (codes[osc] == a || codes[osc] == b)
+            sources[count++] = oscSignal[osc];
+    return count;
+}
+
 // filterBus := the constant 0 with every source added in turn (as addInto would), in one pass.
 void FilterOscGroup::sumIntoBus (const PortBase<2, 512>* const* sources, int count, int n) noexcept
 {
@@ -105,29 +115,26 @@ void FilterOscGroup::process (int n) noexcept
     // Filter 2's group: the serial path through filter 1 first, then the oscillators that go
     // to filter 2 directly and the right halves of the split ones.
     const PortBase<2, 512>* sources[3];
-    int count = 0;
+    int count = collect (codes, filter1Then2, filter1Then2, sources);
+    const bool serial = count > 0;
     bool toFilter2 = false;
-    for (int osc = 0; osc < 3; ++osc)
-    {
-        if (codes[osc] == filter1Then2)
-            sources[count++] = oscSignal[osc];
-        toFilter2 = toFilter2 || codes[osc] == filter2Only || codes[osc] == filter1Plus2
-                    || codes[osc] == filter1LeftFilter2Right;
-    }
+    for (const int code : codes)
+        toFilter2 = toFilter2 || code == filter2Only || code == filter1Plus2 || code == filter1LeftFilter2Right;
+    // With nothing through filter 1 first, filter 2's whole oscillators are summed in one pass.
+    if (! serial)
+        count = collect (codes, filter2Only, filter1Plus2, sources);
     sumIntoBus (sources, count, n);
     bool any = count > 0;
     // Nothing joins between the two filters: both run in one pass where they can, straight
     // into the voice output.
-    const bool inSeries = any && ! toFilter2 && FilterWrapper::processInSeries (*filter1Serial, *filter2, n, voiceOutput);
-    if (any && ! inSeries)
+    const bool inSeries = serial && ! toFilter2 && FilterWrapper::processInSeries (*filter1Serial, *filter2, n, voiceOutput);
+    if (serial && ! inSeries)
+    {
         filter1Serial->process (n);
-
-    for (int osc = 0; osc < 3; ++osc)
-        if (codes[osc] == filter2Only || codes[osc] == filter1Plus2)
-        {
-            addInto (*filterBus, *oscSignal[osc], n);
-            any = true;
-        }
+        for (int osc = 0; osc < 3; ++osc)
+            if (codes[osc] == filter2Only || codes[osc] == filter1Plus2)
+                addInto (*filterBus, *oscSignal[osc], n);
+    }
     for (int osc = 0; osc < 3; ++osc)
         if (codes[osc] == filter1LeftFilter2Right)
         {
@@ -146,10 +153,7 @@ void FilterOscGroup::process (int n) noexcept
     }
 
     // Filter 1's direct group: whole oscillators, then the left halves.
-    count = 0;
-    for (int osc = 0; osc < 3; ++osc)
-        if (codes[osc] == filter1Only || codes[osc] == filter1Plus2)
-            sources[count++] = oscSignal[osc];
+    count = collect (codes, filter1Only, filter1Plus2, sources);
     sumIntoBus (sources, count, n);
     bool any2 = count > 0;
     for (int osc = 0; osc < 3; ++osc)

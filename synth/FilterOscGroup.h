@@ -71,6 +71,7 @@ private:
     int routing (int osc) const noexcept { return decodeRouting (oscRouting[osc]->read()); }
     static void addInto (PortBase<2, 512>& target, const PortBase<2, 512>& source, int n) noexcept;
     void addHalfIntoBus (const PortBase<2, 512>& source, int ch, int n) noexcept;
+    int collect (const int* codes, int a, int b, const PortBase<2, 512>** sources) const noexcept;
     void sumIntoBus (const PortBase<2, 512>* const* sources, int count, int n) noexcept;
 };
 } // namespace vn

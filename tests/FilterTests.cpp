@@ -617,6 +617,7 @@ TEST_F (RoutingFixture, SixRoutesAndTheirCombinations)
         { { 3, 4, 5 }, "parallel, split, bypass" },
         { { 0, 0, 0 }, "three oscillators summed into the serial path" },
         { { 1, 3, 1 }, "three oscillators summed into filter1Direct" },
+        { { 2, 3, 2 }, "three oscillators summed into filter 2" },
     };
     for (const auto& c : cases)
     {
