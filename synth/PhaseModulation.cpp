@@ -43,6 +43,15 @@ void OscPhaseModulation::process (int n) noexcept
         p.outputPort->addScaled (*p.source2Port, d2, n);
 }
 
+bool OscPhaseModulation::addsNothing() const noexcept
+{
+    for (const PortBase<1, 1>* amount : { p.source1AmountPort, p.source2AmountPort, p.eg1Source1AmountPort,
+                                          p.eg1Source2AmountPort, p.eg2Source1AmountPort, p.eg2Source2AmountPort })
+        if (amount != nullptr && amountFactor (amount) != 0.0f)
+            return false;
+    return true;
+}
+
 void OscPhaseModulation::addEnvelopeProduct (const PortBase<1, 512>* source, const PortBase<1, 1>* amount1,
                                              const PortBase<1, 1>* amount2, int n) noexcept
 {

@@ -59,6 +59,9 @@ public:
 
     void process (int numSamples) noexcept;
 
+    // Whether every amount is neutral, so that process would add nothing whatever the signals.
+    bool addsNothing() const noexcept;
+
     PortRecord p;
 
 private:

@@ -398,12 +398,16 @@ void Tone::renderBlock (int numSamples)
 
     // OSC 1's block modulates OSC 2 and 3 within the same block: the FM adds into the blocks
     // the phase modulations filled, before the modulated oscillator reads them.
+    // The unison voices' FM nodes of one target share their amounts: all neutral, none adds
+    // anything.
     oscillators[0]->render (n, count);
-    for (int u = 0; u < count; ++u)
-        osc2FmModulations[u]->process (n);
+    if (! osc2FmModulations[0]->addsNothing())
+        for (int u = 0; u < count; ++u)
+            osc2FmModulations[u]->process (n);
     oscillators[1]->render (n, count);
-    for (int u = 0; u < count; ++u)
-        osc3FmModulations[u]->process (n);
+    if (! osc3FmModulations[0]->addsNothing())
+        for (int u = 0; u < count; ++u)
+            osc3FmModulations[u]->process (n);
     oscillators[2]->render (n, count);
 
     for (int o = 0; o < numOscillators; ++o)

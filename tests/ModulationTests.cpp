@@ -424,6 +424,22 @@ TEST_F (ModulationFixture, PhaseAndOscPhaseModulation)
     fm.process (n);
     EXPECT_FALSE (output.perSample);
     EXPECT_EQ (output.data[0], 0.1f);
+
+    // Neutral amounts add nothing to per-sample sources and envelopes, and say so; any one
+    // amount off its centre adds something.
+    fill (source1, true, -1.0f, 1.0f);
+    fill (source2, true, -1.0f, 1.0f);
+    fill (eg1, true, 0.1f, 1.0f);
+    fill (eg2, true, 0.1f, 1.0f);
+    for (int moved = -1; moved < 6; ++moved)
+    {
+        for (int a = 0; a < 6; ++a)
+            amount[a].write (a == moved ? 0.75f : 0.5f);
+        EXPECT_EQ (fm.addsNothing(), moved < 0) << moved;
+        output.setConstant (0.1f);
+        fm.process (n);
+        EXPECT_EQ (output.perSample && output.data[7] != 0.1f, moved >= 0) << moved;
+    }
 }
 
 //==============================================================================
