@@ -82,27 +82,33 @@ void ParameterSmoother::run (int n) noexcept
     const double c = coefficient;
     const double k = complement;
     double s1 = state1, s2 = state2, s3 = state3;
-    for (int i = 0; i < n; ++i)
+    const auto step = [&] (int i) noexcept __attribute__ ((always_inline)) {
+        const double x = static_cast<double> (values[i]);
+        s1 = x * k + s1 * c + antiDenormal;
+        s2 = s1 * k + s2 * c;
+        s3 = s2 * k + s3 * c;
+        values[i] = static_cast<float> (s3);
+    };
+    // Runs of 16 samples; the last step of each is checked for a fixed point of the cascade
+    // (the state unchanged by it): from there the same input bits give the same state and
+    // output again, for as long as they last. A check on every sample would slow the chain.
+    constexpr int run = 16;
+    int i = 0;
+    while (i < n)
     {
+        const int last = (n - i > run ? i + run : n) - 1;
+        for (; i < last; ++i)
+            step (i);
         const float input = values[i];
-        const double x = static_cast<double> (input);
-        const double n1 = x * k + s1 * c + antiDenormal;
-        const double n2 = n1 * k + s2 * c;
-        const double n3 = n2 * k + s3 * c;
-        const float y = static_cast<float> (n3);
-        values[i] = y;
-        if (sameBits (n1, s1) && sameBits (n2, s2) && sameBits (n3, s3))
+        const double p1 = s1, p2 = s2, p3 = s3;
+        step (i);
+        ++i;
+        if (sameBits (p1, s1) && sameBits (p2, s2) && sameBits (p3, s3))
         {
-            // The cascade has reached a fixed point of this input: the same input bits give
-            // the same state and output again, for as long as they last.
-            int j = i + 1;
-            while (j < n && sameBits (values[j], input))
-                values[j++] = y;
-            i = j - 1;
+            const float y = values[i - 1];
+            while (i < n && sameBits (values[i], input))
+                values[i++] = y;
         }
-        s1 = n1;
-        s2 = n2;
-        s3 = n3;
     }
     state1 = s1;
     state2 = s2;
