@@ -72,6 +72,12 @@ double Chamberlin12Db::CutoffCoefficient::operator() (float cutoff, double facto
     return coefficient;
 }
 
+void Chamberlin12Db::CutoffCoefficient::fill (const float* cutoffs, double factor, double* coefficients, int n) noexcept
+{
+    for (int i = 0; i < n; ++i)
+        coefficients[i] = (*this) (cutoffs[i], factor);
+}
+
 namespace
 {
 template <int response>
@@ -239,9 +245,11 @@ void Chamberlin12Db::run (int n) noexcept
         {
             if (resonance != nullptr)
                 damping = Filter::damping (resonance->data[0]);
+            double coefficients[512];
+            cutoffCoefficient.fill (c, omegaFactor, coefficients, n);
             for (int i = 0; i < n; ++i)
             {
-                frequency = clampFrequency (cutoffCoefficient (c[i], omegaFactor), damping);
+                frequency = clampFrequency (coefficients[i], damping);
                 st.setCoefficients (frequency, damping);
                 step (i);
             }
@@ -328,9 +336,11 @@ void Chamberlin12Db::runSerial (Chamberlin12Db& first, Chamberlin12Db& second, i
             if (resonance != nullptr)
                 first.damping = Filter::damping (resonance->data[0]);
             const double q1 = first.damping;
+            double coefficients[512];
+            first.cutoffCoefficient.fill (c, omegaFactor, coefficients, n);
             for (int i = 0; i < n; ++i)
             {
-                const double f = first.cutoffCoefficient (c[i], omegaFactor);
+                const double f = coefficients[i];
                 f1 = clampFrequency (f, q1);
                 f2 = clampFrequency (f, q2);
                 both (i, f1, q1, f2);
@@ -412,6 +422,10 @@ void runChain (Chamberlin12Db* const* stages, const ChainCutoff* cutoffs, const 
         q[k] = stages[k]->damping;
         f[k] = stages[k]->frequency;
     }
+    double coefficients[2][512];
+    for (int slot = 0; perSampleCutoff && slot < 2; ++slot)
+        if (cutoffs[slot].values != nullptr)
+            stages[firstStage[slot]]->cutoffCoefficient.fill (cutoffs[slot].values, cutoffs[slot].omegaFactor, coefficients[slot], n);
     for (int i = 0; i < n; ++i)
     {
         // A per-sample cutoff: the slot's stages take the coefficient of value i, each with
@@ -420,7 +434,7 @@ void runChain (Chamberlin12Db* const* stages, const ChainCutoff* cutoffs, const 
         {
             if (cutoffs[slot].values == nullptr)
                 continue;
-            const double c = stages[firstStage[slot]]->cutoffCoefficient (cutoffs[slot].values[i], cutoffs[slot].omegaFactor);
+            const double c = coefficients[slot][i];
             for (int k = firstStage[slot]; k < firstStage[slot] + slotStages[slot]; ++k)
             {
                 f[k] = Filter::clampFrequency (c, q[k]);

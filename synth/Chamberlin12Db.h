@@ -88,6 +88,10 @@ public:
     {
         double operator() (float cutoff, double omegaFactor) noexcept;
 
+        // The coefficients of values 0 to n - 1 of a cutoff block, in a pass of their own ahead
+        // of the recurrence: exp and sin then run back to back rather than between its samples.
+        void fill (const float* cutoffs, double omegaFactor, double* coefficients, int n) noexcept;
+
         double coefficient = 0.0;
         double omegaFactor = 0.0;
         std::uint32_t bits = 0;
