@@ -92,14 +92,6 @@ void OscSync::syncPhaseToTime (double rate) noexcept
     phase = rate * math->getTimeInSeconds();
 }
 
-int OscSync::currentRateMode() const noexcept
-{
-    if (perVoice)
-        return rateModePort != nullptr ? rateModePort->getStepIndex() : noteRate;
-    const int sync = syncModePort != nullptr ? syncModePort->getStepIndex() : 0;
-    return sync == 0 ? beatSynced : fixedSynced;
-}
-
 double OscSync::getRate() noexcept
 {
     switch (currentRateMode())

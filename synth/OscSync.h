@@ -76,8 +76,15 @@ public:
     bool finished = false;
 
 protected:
-    // The rate mode in force (the sync modes mapped onto beatSynced and fixedSynced).
-    int currentRateMode() const noexcept;
+    // The rate mode in force (the sync modes mapped onto beatSynced and fixedSynced); inline,
+    // as every voice asks for it several times a block.
+    int currentRateMode() const noexcept
+    {
+        if (perVoice)
+            return rateModePort != nullptr ? rateModePort->getStepIndex() : noteRate;
+        const int sync = syncModePort != nullptr ? syncModePort->getStepIndex() : 0;
+        return sync == 0 ? beatSynced : fixedSynced;
+    }
 
     float detuneOverride = 0.0f;
     bool hasDetuneOverride = false;
