@@ -56,10 +56,18 @@ double OscSync::getFreeRate() const noexcept
 
 double OscSync::getNoteFrequency() const noexcept
 {
+    const float v = pitchPort != nullptr ? pitchPort->readValue() : 0.0f;
+    const bool detuned = detunePort != nullptr || hasDetuneOverride;
+    const float d = hasDetuneOverride ? detuneOverride : (detunePort != nullptr ? detunePort->read() : 0.0f);
+    const std::uint32_t pitchBits = bitsOf (v);
+    const std::uint32_t detuneBits = bitsOf (d);
+    if (frequency.valid && frequency.note == note && frequency.pitchBits == pitchBits && frequency.detuneBits == detuneBits
+        && frequency.detuned == detuned)
+        return static_cast<double> (frequency.result);
+
     int n = note;
     if (pitchPort != nullptr)
     {
-        const float v = pitchPort->readValue();
         const float semitones = 36.0f * (2.0f * v - 1.0f);
         if (semitones > -1000.0f && semitones < 1000.0f)  // a value that is not a number adds nothing
             n += static_cast<int> (semitones);
@@ -70,14 +78,13 @@ double OscSync::getNoteFrequency() const noexcept
         n = n < 0 ? 0 : 127;
     }
     float f = math->noteFrequency[n];
-    if (detunePort != nullptr || hasDetuneOverride)
+    if (detuned)
     {
-        const float d = hasDetuneOverride ? detuneOverride : detunePort->read();
-        const std::uint32_t key = bitsOf (d);
-        if (! detunePower.valid || detunePower.key != key)
-            detunePower = { key, std::pow (2.0f, (d - 0.5f) / 6.0f), true };
+        if (! detunePower.valid || detunePower.key != detuneBits)
+            detunePower = { detuneBits, std::pow (2.0f, (d - 0.5f) / 6.0f), true };
         f = f * detunePower.result;
     }
+    frequency = { note, pitchBits, detuneBits, detuned, true, f };
     return static_cast<double> (f);
 }
 

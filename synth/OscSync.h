@@ -100,5 +100,18 @@ private:
     };
     mutable PowerCache freeRatePower;
     mutable PowerCache detunePower;
+
+    // The last note frequency, kept for the same note, pitch and detune bits (a unison voice
+    // asks every block with the same inputs).
+    struct FrequencyCache
+    {
+        int note = 0;
+        std::uint32_t pitchBits = 0;
+        std::uint32_t detuneBits = 0;
+        bool detuned = false;
+        bool valid = false;
+        float result = 0.0f;
+    };
+    mutable FrequencyCache frequency;
 };
 } // namespace vn

@@ -165,6 +165,52 @@ TEST (OscSync, CoarsePitchIsClampedToTheNoteRangeAndDetuneSpansASemitone)
     EXPECT_NEAR (sync.getNoteFrequency(), 440.0 / std::pow (2.0, 1.0 / 12.0), 1e-3);
 }
 
+// getNoteFrequency keeps its last result; every input change must reach it. Each step is asked
+// of the same object twice and compared with a fresh one, bit for bit.
+TEST (OscSync, NoteFrequencyFollowsEveryInputChange)
+{
+    Engine e;
+    SyncRecord withPorts;
+    withPorts.pitchPort = &e.p.oscPitch[0].control;
+    withPorts.detunePort = &e.p.oscDetune[0];
+    const SyncRecord bare;
+    struct Step
+    {
+        const char* what;
+        int note;
+        float pitch, detune;
+        bool overridden;
+        float override;
+    };
+    const Step steps[] = { { "start", 60, 0.5f, 0.5f, false, 0.0f },    { "note", 61, 0.5f, 0.5f, false, 0.0f },
+                           { "pitch", 61, 0.52f, 0.5f, false, 0.0f },   { "detune", 61, 0.52f, 0.7f, false, 0.0f },
+                           { "override", 61, 0.52f, 0.7f, true, 0.2f }, { "override value", 61, 0.52f, 0.7f, true, 0.3f },
+                           { "cleared", 61, 0.52f, 0.7f, false, 0.3f }, { "override 0", 61, 0.52f, 0.0f, true, 0.0f },
+                           { "port 0", 61, 0.52f, 0.0f, false, 0.0f } };
+    const SyncRecord* const records[] = { &withPorts, &bare };
+    for (const SyncRecord* record : records)
+    {
+        OscSync cached (e.root.get(), *record, true);
+        for (const auto& s : steps)
+        {
+            e.p.oscPitch[0].control.writeValue (s.pitch);
+            e.p.oscDetune[0].write (s.detune);
+            OscSync fresh (e.root.get(), *record, true);
+            for (OscSync* sync : { &cached, &fresh })
+            {
+                sync->note = s.note;
+                if (s.overridden)
+                    sync->setDetune (s.override);
+                else
+                    sync->clearDetune();
+            }
+            const double expected = fresh.getNoteFrequency();
+            EXPECT_EQ (cached.getNoteFrequency(), expected) << s.what;
+            EXPECT_EQ (cached.getNoteFrequency(), expected) << s.what;
+        }
+    }
+}
+
 TEST (Osc, NoteOnRateFactorFromVelocityAndKeyAmounts)
 {
     Engine e;
