@@ -243,8 +243,7 @@ void EgWave::renderTogether (EgWave* const* envelopes, int count, int n) noexcep
         }
         // As render, playSegment and the player's cycling block do it, up to the loop.
         eg.output.perSample = true;
-        player->setUpBlock (n);
-        const playback::BlockRequest request = player->makeRequest (player->getRate());
+        const playback::BlockRequest request = player->requestBlock (n);
         const playback::BlockPlan plan = playback::planBlock (request, player->phase, n);
         if (plan.silent)
         {

@@ -51,21 +51,14 @@ void Osc::refreshFinished() noexcept
         finished = false;
 }
 
-void Osc::setUpBlock (int numSamples) noexcept
+void Osc::setUpBlock (int numSamples, int mode) noexcept
 {
     outputPort->perSample = true;
     writePosition = outputPort->data;  // channel 0 (one load less than through channel[0])
     pyramidData = pyramidPort.load (std::memory_order_relaxed)->data;
     phaseTableData = phaseTablePort.load (std::memory_order_relaxed)->data;
-    if (perVoice && rateModePort != nullptr)
-    {
-        const int mode = rateModePort->getStepIndex();
-        oneShot = mode == beatOneShot || mode == fixedOneShot;
-    }
-    else
-    {
-        oneShot = false;
-    }
+    // Only a per-voice rate mode port gives a one-shot mode.
+    oneShot = mode == beatOneShot || mode == fixedOneShot;
     // A constant input that is not 0 becomes a filled block; a constant 0 counts as absent.
     heldRateFactor = bankRateFactorHeld;
     for (PortBase<1, 512>* input : { rateModulationPort, phaseModulationPort })
@@ -101,7 +94,7 @@ float Osc::getEndValue() const noexcept
     return snapEndValue (drawnWavePort.load (std::memory_order_relaxed)->data[endValueSample]);
 }
 
-playback::BlockRequest Osc::makeRequest (double rate) const noexcept
+playback::BlockRequest Osc::makeRequest (double rate, int mode) const noexcept
 {
     playback::BlockRequest r;
     r.rate = rate;
@@ -110,7 +103,6 @@ playback::BlockRequest Osc::makeRequest (double rate) const noexcept
     const bool rateModulated = rateModulationPort != nullptr && rateModulationPort->perSample;
     if (rateModulated)
     {
-        const int mode = currentRateMode();
         const bool honoured = mode == fixedRetrig || mode == fixedOneShot || mode == noteRate
                               || (! perVoice && mode == fixedSynced);
         if (honoured)
@@ -174,8 +166,7 @@ void Osc::renderHold (int numSamples) noexcept
 
 void Osc::renderOneShot (int numSamples) noexcept
 {
-    setUpBlock (numSamples);
-    const playback::BlockRequest request = makeRequest (getRate());
+    const playback::BlockRequest request = requestBlock (numSamples);
     const playback::Cell cell { pyramidData, phaseTableData, writePosition };
     bool ended = false;
     const int written = playback::renderTables<1, true> (request, &cell, phase, numSamples, ended);
@@ -187,8 +178,7 @@ void Osc::renderOneShot (int numSamples) noexcept
 
 void Osc::renderCycle (int numSamples) noexcept
 {
-    setUpBlock (numSamples);
-    const playback::BlockRequest request = makeRequest (getRate());
+    const playback::BlockRequest request = requestBlock (numSamples);
     const playback::Cell cell { pyramidData, phaseTableData, writePosition };
     bool ended = false;
     writePosition += playback::renderTables<1, false> (request, &cell, phase, numSamples, ended);
@@ -205,8 +195,7 @@ void Osc::renderPair (Osc& a, Osc& b, int numSamples) noexcept
     for (int k = 0; k < 2; ++k)
     {
         Osc& o = *players[k];
-        o.setUpBlock (numSamples);
-        plans[k] = playback::planBlock (o.makeRequest (o.getRate()), o.phase, numSamples);
+        plans[k] = playback::planBlock (o.requestBlock (numSamples), o.phase, numSamples);
         cells[k] = { o.pyramidData, o.phaseTableData, o.writePosition };
     }
     double phases[2] = { a.phase, b.phase };

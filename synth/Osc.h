@@ -39,7 +39,8 @@ public:
     void setWave (WaveSlotPorts& slot) noexcept;
 
     void refreshFinished() noexcept;
-    void setUpBlock (int numSamples) noexcept;
+    void setUpBlock (int numSamples) noexcept { setUpBlock (numSamples, currentRateMode()); }
+    void setUpBlock (int numSamples, int mode) noexcept;
     int getQualityMode (int level, double rate) const noexcept;
     float getEndValue() const noexcept;
 
@@ -88,7 +89,16 @@ public:
     }
 
     // The block request after setUpBlock and getRate: quality step and the present inputs.
-    playback::BlockRequest makeRequest (double rate) const noexcept;
+    playback::BlockRequest makeRequest (double rate) const noexcept { return makeRequest (rate, currentRateMode()); }
+    playback::BlockRequest makeRequest (double rate, int mode) const noexcept;
+
+    // setUpBlock, getRate and makeRequest with one read of the rate mode.
+    playback::BlockRequest requestBlock (int numSamples) noexcept
+    {
+        const int mode = currentRateMode();
+        setUpBlock (numSamples, mode);
+        return makeRequest (getRate (mode), mode);
+    }
 
 protected:
     // The start of a pair render: refreshes both; when either holds its end or plays a one-shot,

@@ -30,9 +30,8 @@ float Osc2::getEndValueB() const noexcept
     return snapEndValue (drawnWavePortB.load (std::memory_order_relaxed)->data[endValueSample]);
 }
 
-void Osc2::setUpBlock (int numSamples) noexcept
+void Osc2::setUpCellB() noexcept
 {
-    Osc::setUpBlock (numSamples);
     outputPortB->perSample = true;
     writePositionB = outputPortB->channel[0];
     pyramidDataB = pyramidPortB.load (std::memory_order_relaxed)->data;
@@ -83,8 +82,7 @@ void Osc2::renderHold (int numSamples) noexcept
 
 void Osc2::renderOneShot (int numSamples) noexcept
 {
-    setUpBlock (numSamples);
-    const playback::BlockRequest request = makeRequest (getRate());
+    const playback::BlockRequest request = requestBlock (numSamples);
     const playback::Cell cells[2] = { { pyramidData, phaseTableData, writePosition },
                                       { pyramidDataB, phaseTableDataB, writePositionB } };
     bool ended = false;
@@ -108,8 +106,7 @@ void Osc2::renderOneShot (int numSamples) noexcept
 
 void Osc2::renderCycle (int numSamples) noexcept
 {
-    setUpBlock (numSamples);
-    const playback::BlockRequest request = makeRequest (getRate());
+    const playback::BlockRequest request = requestBlock (numSamples);
     const playback::Cell cells[2] = { { pyramidData, phaseTableData, writePosition },
                                       { pyramidDataB, phaseTableDataB, writePositionB } };
     bool ended = false;
@@ -128,8 +125,7 @@ void Osc2::renderPair (Osc2& a, Osc2& b, int numSamples) noexcept
     for (int v = 0; v < 2; ++v)
     {
         Osc2& o = *voices[v];
-        o.setUpBlock (numSamples);
-        requests[v] = o.makeRequest (o.getRate());
+        requests[v] = o.requestBlock (numSamples);
         cells[v][0] = { o.pyramidData, o.phaseTableData, o.writePosition };
         cells[v][1] = { o.pyramidDataB, o.phaseTableDataB, o.writePositionB };
     }
@@ -174,8 +170,7 @@ bool Osc2::renderQuad (Osc2* const* voices, int numSamples, const playback::Cell
     for (int v = 0; v < 4; ++v)
     {
         Osc2& o = *voices[v];
-        o.setUpBlock (numSamples);
-        requests[v] = o.makeRequest (o.getRate());
+        requests[v] = o.requestBlock (numSamples);
         cells[v][0] = { o.pyramidData, o.phaseTableData, o.writePosition };
         cells[v][1] = { o.pyramidDataB, o.phaseTableDataB, o.writePositionB };
     }
@@ -222,8 +217,7 @@ bool Osc2::renderHeardCell (int numSamples, int cell, float* out) noexcept
         render (numSamples);
         return false;
     }
-    setUpBlock (numSamples);
-    const playback::BlockRequest request = makeRequest (getRate());
+    const playback::BlockRequest request = requestBlock (numSamples);
     const double start = phase;
     const playback::Cell heard = cell == 0 ? playback::Cell { pyramidData, phaseTableData, out }
                                            : playback::Cell { pyramidDataB, phaseTableDataB, out };

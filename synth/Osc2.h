@@ -26,7 +26,17 @@ public:
     // Cell 0 binds cell A's tables, any other value cell B's.
     void setWave (int cell, WaveSlotPorts& slot) noexcept;
 
-    void setUpBlock (int numSamples) noexcept;
+    void setUpBlock (int numSamples) noexcept
+    {
+        Osc::setUpBlock (numSamples);
+        setUpCellB();
+    }
+    playback::BlockRequest requestBlock (int numSamples) noexcept
+    {
+        const playback::BlockRequest request = Osc::requestBlock (numSamples);
+        setUpCellB();
+        return request;
+    }
     void render (int numSamples) noexcept;
     void renderActive (int numSamples) noexcept;
     void renderHold (int numSamples) noexcept;
@@ -65,5 +75,7 @@ public:
 
 private:
     void holdInto (float* outA, float* outB, int count) noexcept;
+    // Cell B's part of the block set-up.
+    void setUpCellB() noexcept;
 };
 } // namespace vn

@@ -99,9 +99,9 @@ void OscSync::syncPhaseToTime (double rate) noexcept
     phase = rate * math->getTimeInSeconds();
 }
 
-double OscSync::getRate() noexcept
+double OscSync::getRate (int mode) noexcept
 {
-    switch (currentRateMode())
+    switch (mode)
     {
         case beatSynced:
         {

@@ -40,7 +40,9 @@ public:
 
     // The rate in Hz for the coming block; the synced modes also set the phase from the host
     // position.
-    double getRate() noexcept;
+    double getRate() noexcept { return getRate (currentRateMode()); }
+    // The same for the rate mode in force, read by the caller once for the block.
+    double getRate (int mode) noexcept;
 
     int getDivision() const noexcept;
     double getTempoRate (int division) const noexcept;
