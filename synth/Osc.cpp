@@ -189,15 +189,12 @@ void Osc::renderPair (Osc& a, Osc& b, int numSamples) noexcept
     if (renderedOneByOne (a, b, numSamples))
         return;
     // Each block's set-up and plan as renderCycle makes them (neither reads the other's output).
+    // Built in place, a then b (default-filled arrays first were a measurable cost).
     Osc* const players[2] = { &a, &b };
-    playback::BlockPlan plans[2];
-    playback::Cell cells[2];
-    for (int k = 0; k < 2; ++k)
-    {
-        Osc& o = *players[k];
-        plans[k] = playback::planBlock (o.requestBlock (numSamples), o.phase, numSamples);
-        cells[k] = { o.pyramidData, o.phaseTableData, o.writePosition };
-    }
+    const playback::BlockPlan plans[2] = { playback::planBlock (a.requestBlock (numSamples), a.phase, numSamples),
+                                           playback::planBlock (b.requestBlock (numSamples), b.phase, numSamples) };
+    const playback::Cell cells[2] = { { a.pyramidData, a.phaseTableData, a.writePosition },
+                                      { b.pyramidData, b.phaseTableData, b.writePosition } };
     double phases[2] = { a.phase, b.phase };
     if (playback::renderSinglePair (plans, cells, phases, numSamples))
     {

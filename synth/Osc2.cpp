@@ -2,6 +2,8 @@
 
 #include "synth/VectorUnits.h"
 
+#include <array>
+
 namespace vn
 {
 Osc2::Osc2 (AudioNode* parentNode, const CellBRecord& cellB, const OscillatorRecord& record, const SyncRecord& sync)
@@ -165,16 +167,16 @@ bool Osc2::renderQuad (Osc2* const* voices, int numSamples, const playback::Cell
         renderPair (*voices[2], *voices[3], numSamples);
         return false;
     }
-    playback::BlockRequest requests[4];
-    playback::Cell cells[4][2];
-    for (int v = 0; v < 4; ++v)
-    {
-        Osc2& o = *voices[v];
-        requests[v] = o.requestBlock (numSamples);
-        cells[v][0] = { o.pyramidData, o.phaseTableData, o.writePosition };
-        cells[v][1] = { o.pyramidDataB, o.phaseTableDataB, o.writePositionB };
-    }
-    const playback::Cell* const cellPointers[4] = { cells[0], cells[1], cells[2], cells[3] };
+    // Built in place, in voice order (default-filled arrays first were a measurable cost).
+    const playback::BlockRequest requests[4] = { voices[0]->requestBlock (numSamples), voices[1]->requestBlock (numSamples),
+                                                 voices[2]->requestBlock (numSamples), voices[3]->requestBlock (numSamples) };
+    const auto cellsOf = [] (const Osc2& o) noexcept {
+        return std::array<playback::Cell, 2> { playback::Cell { o.pyramidData, o.phaseTableData, o.writePosition },
+                                               playback::Cell { o.pyramidDataB, o.phaseTableDataB, o.writePositionB } };
+    };
+    const std::array<playback::Cell, 2> cells[4] = { cellsOf (*voices[0]), cellsOf (*voices[1]), cellsOf (*voices[2]),
+                                                     cellsOf (*voices[3]) };
+    const playback::Cell* const cellPointers[4] = { cells[0].data(), cells[1].data(), cells[2].data(), cells[3].data() };
     double phases[4] = { voices[0]->phase, voices[1]->phase, voices[2]->phase, voices[3]->phase };
     bool mixed = false;
     if (mix != nullptr ? (mixed = playback::renderQuadTablesMixed (requests, cellPointers, phases, numSamples, *mix))
@@ -197,7 +199,7 @@ bool Osc2::renderQuad (Osc2* const* voices, int numSamples, const playback::Cell
             for (int k = v; k < v + 2; ++k)
             {
                 bool ended = false;
-                playback::renderTables<2, false> (requests[k], cells[k], voices[k]->phase, numSamples, ended);
+                playback::renderTables<2, false> (requests[k], cells[k].data(), voices[k]->phase, numSamples, ended);
             }
         }
     }
