@@ -2,8 +2,6 @@
 
 #include "synth/VectorUnits.h"
 
-#include <array>
-
 namespace vn
 {
 Osc2::Osc2 (AudioNode* parentNode, const CellBRecord& cellB, const OscillatorRecord& record, const SyncRecord& sync)
@@ -122,16 +120,9 @@ void Osc2::renderPair (Osc2& a, Osc2& b, int numSamples) noexcept
     if (renderedOneByOne (a, b, numSamples))
         return;
     Osc2* const voices[2] = { &a, &b };
-    playback::BlockRequest requests[2];
-    playback::Cell cells[2][2];
-    for (int v = 0; v < 2; ++v)
-    {
-        Osc2& o = *voices[v];
-        requests[v] = o.requestBlock (numSamples);
-        cells[v][0] = { o.pyramidData, o.phaseTableData, o.writePosition };
-        cells[v][1] = { o.pyramidDataB, o.phaseTableDataB, o.writePositionB };
-    }
-    const playback::Cell* const cellPointers[2] = { cells[0], cells[1] };
+    const playback::BlockRequest requests[2] = { a.requestBlock (numSamples), b.requestBlock (numSamples) };
+    const CellPair cells[2] = { a.cells(), b.cells() };
+    const playback::Cell* const cellPointers[2] = { cells[0].data(), cells[1].data() };
     double phases[2] = { a.phase, b.phase };
     if (playback::renderPairTables (requests, cellPointers, phases, numSamples))
     {
@@ -143,7 +134,7 @@ void Osc2::renderPair (Osc2& a, Osc2& b, int numSamples) noexcept
         for (int v = 0; v < 2; ++v)
         {
             bool ended = false;
-            playback::renderTables<2, false> (requests[v], cells[v], voices[v]->phase, numSamples, ended);
+            playback::renderTables<2, false> (requests[v], cells[v].data(), voices[v]->phase, numSamples, ended);
         }
     }
     for (Osc2* o : voices)
@@ -170,12 +161,7 @@ bool Osc2::renderQuad (Osc2* const* voices, int numSamples, const playback::Cell
     // Built in place, in voice order (default-filled arrays first were a measurable cost).
     const playback::BlockRequest requests[4] = { voices[0]->requestBlock (numSamples), voices[1]->requestBlock (numSamples),
                                                  voices[2]->requestBlock (numSamples), voices[3]->requestBlock (numSamples) };
-    const auto cellsOf = [] (const Osc2& o) noexcept {
-        return std::array<playback::Cell, 2> { playback::Cell { o.pyramidData, o.phaseTableData, o.writePosition },
-                                               playback::Cell { o.pyramidDataB, o.phaseTableDataB, o.writePositionB } };
-    };
-    const std::array<playback::Cell, 2> cells[4] = { cellsOf (*voices[0]), cellsOf (*voices[1]), cellsOf (*voices[2]),
-                                                     cellsOf (*voices[3]) };
+    const CellPair cells[4] = { voices[0]->cells(), voices[1]->cells(), voices[2]->cells(), voices[3]->cells() };
     const playback::Cell* const cellPointers[4] = { cells[0].data(), cells[1].data(), cells[2].data(), cells[3].data() };
     double phases[4] = { voices[0]->phase, voices[1]->phase, voices[2]->phase, voices[3]->phase };
     bool mixed = false;

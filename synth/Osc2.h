@@ -2,6 +2,8 @@
 
 #include "synth/Osc.h"
 
+#include <array>
+
 namespace vn
 {
 // Cell B of a two-cell oscillator: its three table ports (replaced by wave slot 0's at
@@ -74,6 +76,14 @@ public:
     const float* phaseTableDataB = nullptr;
 
 private:
+    using CellPair = std::array<playback::Cell, 2>;
+    // The block's two cells after the set-up.
+    CellPair cells() const noexcept
+    {
+        return { playback::Cell { pyramidData, phaseTableData, writePosition },
+                 playback::Cell { pyramidDataB, phaseTableDataB, writePositionB } };
+    }
+
     void holdInto (float* outA, float* outB, int count) noexcept;
     // Cell B's part of the block set-up.
     void setUpCellB() noexcept;
