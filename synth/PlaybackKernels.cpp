@@ -21,9 +21,10 @@ namespace
         alignas (32) double w0[4] {};
         alignas (32) double w1[4] {};
         alignas (32) std::int64_t maskLow[4] {};
-        alignas (32) std::int64_t maskHigh[4] {};
         alignas (32) std::int64_t offsetLow[4] {};
-        alignas (32) std::int64_t offsetHigh[4] {};
+        // Both levels' masks and offsets as 32-bit pairs, in the order pairIndex packs them.
+        alignas (32) std::int32_t maskPair[8] {};
+        alignas (32) std::int32_t offsetPair[8] {};
 
         void setNearest (int lane, int g) noexcept
         {
@@ -35,11 +36,12 @@ namespace
         void setCrossfade (int lane, int g, Weights w) noexcept
         {
             sizeLow[lane] = static_cast<double> (32 * levelSize (g));
-            maskLow[lane] = 32 * levelSize (g) - 1;
-            offsetLow[lane] = 32 * levelOffset (g);
             sizeHigh[lane] = static_cast<double> (32 * levelSize (g + 1));
-            maskHigh[lane] = 32 * levelSize (g + 1) - 1;
-            offsetHigh[lane] = 32 * levelOffset (g + 1);
+            const int low = (lane & 1) + 4 * (lane >> 1);
+            maskPair[low] = 32 * levelSize (g) - 1;
+            maskPair[low + 2] = 32 * levelSize (g + 1) - 1;
+            offsetPair[low] = 32 * levelOffset (g);
+            offsetPair[low + 2] = 32 * levelOffset (g + 1);
             w0[lane] = w.w0;
             w1[lane] = w.w1;
         }
@@ -80,16 +82,16 @@ namespace
         }
 
         __m256d sizeLow, sizeHigh, w0, w1;
-        __m256i maskLow, maskHigh, offsetLow, offsetHigh;
+        __m256i maskLow, offsetLow, maskPair, offsetPair;
         const auto load = [&]() noexcept {
             sizeLow = _mm256_load_pd (levels.sizeLow);
             sizeHigh = _mm256_load_pd (levels.sizeHigh);
             w0 = _mm256_load_pd (levels.w0);
             w1 = _mm256_load_pd (levels.w1);
             maskLow = _mm256_load_si256 (reinterpret_cast<const __m256i*> (levels.maskLow));
-            maskHigh = _mm256_load_si256 (reinterpret_cast<const __m256i*> (levels.maskHigh));
             offsetLow = _mm256_load_si256 (reinterpret_cast<const __m256i*> (levels.offsetLow));
-            offsetHigh = _mm256_load_si256 (reinterpret_cast<const __m256i*> (levels.offsetHigh));
+            maskPair = _mm256_load_si256 (reinterpret_cast<const __m256i*> (levels.maskPair));
+            offsetPair = _mm256_load_si256 (reinterpret_cast<const __m256i*> (levels.offsetPair));
         };
         load();
 
@@ -120,6 +122,28 @@ namespace
             return _mm256_add_epi64 (_mm256_and_si256 (_mm256_castpd_si256 (t), mask), offset);
         };
 
+        // Both levels' indices at once: the low 32 bits of each lane's rounded x N (the
+        // indices fit), packed as lanes 0 1 of the low level, 0 1 of the high one, then
+        // lanes 2 3 of each; one mask and one offset for all eight, and half the moves to
+        // scalar registers. Returns the four 64-bit pairs (low 01, high 01, low 23, high 23).
+        struct Pairs
+        {
+            std::uint64_t low01, high01, low23, high23;
+        };
+        const auto pairIndex = [&] (__m256d x) noexcept __attribute__ ((always_inline)) {
+            const __m256d t0 = _mm256_add_pd (_mm256_mul_pd (x, sizeLow), rounding);
+            const __m256d t1 = _mm256_add_pd (_mm256_mul_pd (x, sizeHigh), rounding);
+            const __m256i packed = _mm256_castps_si256 (_mm256_shuffle_ps (_mm256_castpd_ps (t0), _mm256_castpd_ps (t1), 0x88));
+            const __m256i j = _mm256_add_epi32 (_mm256_and_si256 (packed, maskPair), offsetPair);
+            const __m128i lo = _mm256_castsi256_si128 (j);
+            const __m128i hi = _mm256_extracti128_si256 (j, 1);
+            return Pairs { static_cast<std::uint64_t> (_mm_cvtsi128_si64 (lo)), static_cast<std::uint64_t> (_mm_extract_epi64 (lo, 1)),
+                           static_cast<std::uint64_t> (_mm_cvtsi128_si64 (hi)), static_cast<std::uint64_t> (_mm_extract_epi64 (hi, 1)) };
+        };
+        const auto readPairs = [] (const float* base, std::uint64_t p01, std::uint64_t p23) noexcept __attribute__ ((always_inline)) {
+            return _mm_setr_ps (base[static_cast<std::uint32_t> (p01)], base[p01 >> 32], base[static_cast<std::uint32_t> (p23)], base[p23 >> 32]);
+        };
+
         // Four table reads, one per lane (plain loads: faster than a gather instruction on
         // the processors at hand).
         const auto gather = [] (const float* base, __m256i j) noexcept __attribute__ ((always_inline)) {
@@ -144,15 +168,14 @@ namespace
             }
             else
             {
-                const __m256i j0 = index (x, sizeLow, maskLow, offsetLow);
-                const __m256i j1 = index (x, sizeHigh, maskHigh, offsetHigh);
-                const __m256d lowA = _mm256_cvtps_pd (gather (baseA, j0));
-                const __m256d highA = _mm256_cvtps_pd (gather (baseA, j1));
+                const Pairs j = pairIndex (x);
+                const __m256d lowA = _mm256_cvtps_pd (readPairs (baseA, j.low01, j.low23));
+                const __m256d highA = _mm256_cvtps_pd (readPairs (baseA, j.high01, j.high23));
                 a = _mm256_cvtpd_ps (_mm256_add_pd (_mm256_mul_pd (w1, highA), _mm256_mul_pd (w0, lowA)));
                 if constexpr (! OneCell)
                 {
-                    const __m256d lowB = _mm256_cvtps_pd (gather (baseB, j0));
-                    const __m256d highB = _mm256_cvtps_pd (gather (baseB, j1));
+                    const __m256d lowB = _mm256_cvtps_pd (readPairs (baseB, j.low01, j.low23));
+                    const __m256d highB = _mm256_cvtps_pd (readPairs (baseB, j.high01, j.high23));
                     b = _mm256_cvtpd_ps (_mm256_add_pd (_mm256_mul_pd (w1, highB), _mm256_mul_pd (w0, lowB)));
                 }
             }
