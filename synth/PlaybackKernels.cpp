@@ -2,6 +2,8 @@
 
 #include "synth/VectorUnits.h"
 
+#include <type_traits>
+
 #if defined(__x86_64__)
  #include <immintrin.h>
 #endif
@@ -189,10 +191,11 @@ namespace
         const float* const xf = Mixed ? mix->crossfade : nullptr;
         const __m128 constantX = _mm_set1_ps (Mixed ? mix->constant : 0.0f);
         const __m128 constantY = _mm_set1_ps (Mixed ? 1.0f - mix->constant : 0.0f);
-        const auto crossfade = [&] (int i, __m128 a, __m128 b) noexcept __attribute__ ((always_inline)) {
+        // Constant tells at compile time that xf is null (the loops are split on it).
+        const auto crossfade = [&] (auto constant, int i, __m128 a, __m128 b) noexcept __attribute__ ((always_inline)) {
             if constexpr (OneCell)
                 return a;
-            if (xf == nullptr)
+            if (decltype (constant)::value || xf == nullptr)
                 return _mm_add_ps (_mm_mul_ps (constantY, a), _mm_mul_ps (constantX, b));
             const float raw = xf[i];
             const float x = raw < 0.0f ? 0.0f : (raw > 1.0f ? 1.0f : raw);
@@ -203,27 +206,34 @@ namespace
         if constexpr (Mixed)
         {
             float* const* const out = mix->output;
-            for (; i + 4 <= numSamples; i += 4)
-            {
-                if constexpr (R == Read::tracking)
-                    if ((i & (reevaluationInterval - 1)) == 0)
-                        reevaluate (i);
-                __m128 a0, a1, a2, a3;
-                __m128 b0 = _mm_setzero_ps(), b1 = b0, b2 = b0, b3 = b0;
-                sample (i, a0, b0);
-                sample (i + 1, a1, b1);
-                sample (i + 2, a2, b2);
-                sample (i + 3, a3, b3);
-                a0 = crossfade (i, a0, b0);
-                a1 = crossfade (i + 1, a1, b1);
-                a2 = crossfade (i + 2, a2, b2);
-                a3 = crossfade (i + 3, a3, b3);
-                _MM_TRANSPOSE4_PS (a0, a1, a2, a3);
-                _mm_storeu_ps (out[0] + i, a0);
-                _mm_storeu_ps (out[1] + i, a1);
-                _mm_storeu_ps (out[2] + i, a2);
-                _mm_storeu_ps (out[3] + i, a3);
-            }
+            // Each sample crossfaded as soon as it is read: fewer values live across the turn.
+            const auto mixed = [&] (auto constant, int n, __m128& a) noexcept __attribute__ ((always_inline)) {
+                __m128 b = _mm_setzero_ps();
+                sample (n, a, b);
+                a = crossfade (constant, n, a, b);
+            };
+            const auto quads = [&] (auto constant) noexcept __attribute__ ((always_inline)) {
+                for (; i + 4 <= numSamples; i += 4)
+                {
+                    if constexpr (R == Read::tracking)
+                        if ((i & (reevaluationInterval - 1)) == 0)
+                            reevaluate (i);
+                    __m128 a0, a1, a2, a3;
+                    mixed (constant, i, a0);
+                    mixed (constant, i + 1, a1);
+                    mixed (constant, i + 2, a2);
+                    mixed (constant, i + 3, a3);
+                    _MM_TRANSPOSE4_PS (a0, a1, a2, a3);
+                    _mm_storeu_ps (out[0] + i, a0);
+                    _mm_storeu_ps (out[1] + i, a1);
+                    _mm_storeu_ps (out[2] + i, a2);
+                    _mm_storeu_ps (out[3] + i, a3);
+                }
+            };
+            if (OneCell || xf == nullptr)
+                quads (std::true_type {});
+            else
+                quads (std::false_type {});
             for (; i < numSamples; ++i)
             {
                 if constexpr (R == Read::tracking)
@@ -232,7 +242,7 @@ namespace
                 __m128 a, b = _mm_setzero_ps();
                 sample (i, a, b);
                 alignas (16) float v[4];
-                _mm_store_ps (v, crossfade (i, a, b));
+                _mm_store_ps (v, crossfade (std::false_type {}, i, a, b));
                 for (int k = 0; k < 4; ++k)
                     out[k][i] = v[k];
             }
