@@ -126,17 +126,46 @@ namespace
 
         // Both levels' indices at once: the low 32 bits of each lane's rounded x N (the
         // indices fit), packed as lanes 0 1 of the low level, 0 1 of the high one, then
-        // lanes 2 3 of each; one mask and one offset for all eight, and half the moves to
-        // scalar registers. Returns the four 64-bit pairs (low 01, high 01, low 23, high 23).
+        // lanes 2 3 of each, so one mask and one offset serve all eight.
+        const auto packedIndex = [&] (__m256d x) noexcept __attribute__ ((always_inline)) {
+            const __m256d t0 = _mm256_add_pd (_mm256_mul_pd (x, sizeLow), rounding);
+            const __m256d t1 = _mm256_add_pd (_mm256_mul_pd (x, sizeHigh), rounding);
+            const __m256i packed = _mm256_castps_si256 (_mm256_shuffle_ps (_mm256_castpd_ps (t0), _mm256_castpd_ps (t1), 0x88));
+            return _mm256_add_epi32 (_mm256_and_si256 (packed, maskPair), offsetPair);
+        };
+        const auto advance = [&] (int i) noexcept __attribute__ ((always_inline)) {
+            if constexpr (RateMod)
+                phase = _mm256_add_pd (phase, _mm256_mul_pd (f, _mm256_set1_pd (static_cast<double> (m[i]))));
+            else
+                phase = _mm256_add_pd (phase, f);
+        };
+        const auto phaseAt = [&] (int i) noexcept __attribute__ ((always_inline)) {
+            __m256d x = phase;
+            if constexpr (PhaseMod)
+            {
+                const __m128 p = _mm_setr_ps (pm[0][i], pm[1][i], pm[2][i], pm[3][i]);
+                x = _mm256_add_pd (phase, _mm256_mul_pd (depth, _mm256_cvtps_pd (p)));
+            }
+            return x;
+        };
+        // The two levels' values of four lanes weighted together.
+        const auto blend = [&] (__m128 low, __m128 high) noexcept __attribute__ ((always_inline)) {
+            return _mm256_cvtpd_ps (_mm256_add_pd (_mm256_mul_pd (w1, _mm256_cvtps_pd (high)), _mm256_mul_pd (w0, _mm256_cvtps_pd (low))));
+        };
+        // The reads of one sample from a row of packedIndex's lanes.
+        const auto readRow = [&] (const std::uint32_t* r, __m128& a, __m128& b) noexcept __attribute__ ((always_inline)) {
+            a = blend (_mm_setr_ps (baseA[r[0]], baseA[r[1]], baseA[r[4]], baseA[r[5]]), _mm_setr_ps (baseA[r[2]], baseA[r[3]], baseA[r[6]], baseA[r[7]]));
+            if constexpr (! OneCell)
+                b = blend (_mm_setr_ps (baseB[r[0]], baseB[r[1]], baseB[r[4]], baseB[r[5]]), _mm_setr_ps (baseB[r[2]], baseB[r[3]], baseB[r[6]], baseB[r[7]]));
+        };
+        // The four 64-bit pairs of packedIndex's lanes (low 01, high 01, low 23, high 23),
+        // moved to scalar registers.
         struct Pairs
         {
             std::uint64_t low01, high01, low23, high23;
         };
         const auto pairIndex = [&] (__m256d x) noexcept __attribute__ ((always_inline)) {
-            const __m256d t0 = _mm256_add_pd (_mm256_mul_pd (x, sizeLow), rounding);
-            const __m256d t1 = _mm256_add_pd (_mm256_mul_pd (x, sizeHigh), rounding);
-            const __m256i packed = _mm256_castps_si256 (_mm256_shuffle_ps (_mm256_castpd_ps (t0), _mm256_castpd_ps (t1), 0x88));
-            const __m256i j = _mm256_add_epi32 (_mm256_and_si256 (packed, maskPair), offsetPair);
+            const __m256i j = packedIndex (x);
             const __m128i lo = _mm256_castsi256_si128 (j);
             const __m128i hi = _mm256_extracti128_si256 (j, 1);
             return Pairs { static_cast<std::uint64_t> (_mm_cvtsi128_si64 (lo)), static_cast<std::uint64_t> (_mm_extract_epi64 (lo, 1)),
@@ -155,12 +184,7 @@ namespace
         };
 
         const auto sample = [&] (int i, __m128& a, __m128& b) noexcept __attribute__ ((always_inline)) {
-            __m256d x = phase;
-            if constexpr (PhaseMod)
-            {
-                const __m128 p = _mm_setr_ps (pm[0][i], pm[1][i], pm[2][i], pm[3][i]);
-                x = _mm256_add_pd (phase, _mm256_mul_pd (depth, _mm256_cvtps_pd (p)));
-            }
+            const __m256d x = phaseAt (i);
             if constexpr (R == Read::nearest)
             {
                 const __m256i j = index (x, sizeLow, maskLow, offsetLow);
@@ -171,20 +195,11 @@ namespace
             else
             {
                 const Pairs j = pairIndex (x);
-                const __m256d lowA = _mm256_cvtps_pd (readPairs (baseA, j.low01, j.low23));
-                const __m256d highA = _mm256_cvtps_pd (readPairs (baseA, j.high01, j.high23));
-                a = _mm256_cvtpd_ps (_mm256_add_pd (_mm256_mul_pd (w1, highA), _mm256_mul_pd (w0, lowA)));
+                a = blend (readPairs (baseA, j.low01, j.low23), readPairs (baseA, j.high01, j.high23));
                 if constexpr (! OneCell)
-                {
-                    const __m256d lowB = _mm256_cvtps_pd (readPairs (baseB, j.low01, j.low23));
-                    const __m256d highB = _mm256_cvtps_pd (readPairs (baseB, j.high01, j.high23));
-                    b = _mm256_cvtpd_ps (_mm256_add_pd (_mm256_mul_pd (w1, highB), _mm256_mul_pd (w0, lowB)));
-                }
+                    b = blend (readPairs (baseB, j.low01, j.low23), readPairs (baseB, j.high01, j.high23));
             }
-            if constexpr (RateMod)
-                phase = _mm256_add_pd (phase, _mm256_mul_pd (f, _mm256_set1_pd (static_cast<double> (m[i]))));
-            else
-                phase = _mm256_add_pd (phase, f);
+            advance (i);
         };
 
         // The crossfade of sample i of the four voices, as the unison bank computes it.
@@ -212,7 +227,41 @@ namespace
                 sample (n, a, b);
                 a = crossfade (constant, n, a, b);
             };
+            const auto store = [&] (int n, __m128 v0, __m128 v1, __m128 v2, __m128 v3) noexcept __attribute__ ((always_inline)) {
+                _MM_TRANSPOSE4_PS (v0, v1, v2, v3);
+                _mm_storeu_ps (out[0] + n, v0);
+                _mm_storeu_ps (out[1] + n, v1);
+                _mm_storeu_ps (out[2] + n, v2);
+                _mm_storeu_ps (out[3] + n, v3);
+            };
             const auto quads = [&] (auto constant) noexcept __attribute__ ((always_inline)) {
+                // Split into an index pass over 16 samples and their reads, which then wait on
+                // no arithmetic and overlap more cache misses (a tenth off the stress sound).
+                // The runs are the re-evaluation interval: one set of levels each.
+                static_assert (reevaluationInterval == 16);
+                if constexpr (R != Read::nearest)
+                    for (; i + 16 <= numSamples; i += 16)
+                    {
+                        if constexpr (R == Read::tracking)
+                            reevaluate (i);
+                        alignas (32) std::uint32_t rows[16][8];
+                        for (int k = 0; k < 16; ++k)
+                        {
+                            _mm256_store_si256 (reinterpret_cast<__m256i*> (rows[k]), packedIndex (phaseAt (i + k)));
+                            advance (i + k);
+                        }
+                        for (int k = 0; k < 16; k += 4)
+                        {
+                            __m128 v[4];
+                            for (int n = 0; n < 4; ++n)
+                            {
+                                __m128 b = _mm_setzero_ps();
+                                readRow (rows[k + n], v[n], b);
+                                v[n] = crossfade (constant, i + k + n, v[n], b);
+                            }
+                            store (i + k, v[0], v[1], v[2], v[3]);
+                        }
+                    }
                 for (; i + 4 <= numSamples; i += 4)
                 {
                     if constexpr (R == Read::tracking)
@@ -223,11 +272,7 @@ namespace
                     mixed (constant, i + 1, a1);
                     mixed (constant, i + 2, a2);
                     mixed (constant, i + 3, a3);
-                    _MM_TRANSPOSE4_PS (a0, a1, a2, a3);
-                    _mm_storeu_ps (out[0] + i, a0);
-                    _mm_storeu_ps (out[1] + i, a1);
-                    _mm_storeu_ps (out[2] + i, a2);
-                    _mm_storeu_ps (out[3] + i, a3);
+                    store (i, a0, a1, a2, a3);
                 }
             };
             if (OneCell || xf == nullptr)
