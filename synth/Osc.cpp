@@ -42,10 +42,8 @@ void Osc::setWave (WaveSlotPorts& slot) noexcept
     phaseTablePort.store (&slot.phaseTables, std::memory_order_relaxed);
 }
 
-void Osc::refreshFinished() noexcept
+void Osc::refreshHeldEnd() noexcept
 {
-    if (! finished)
-        return;
     const int mode = rateModePort != nullptr ? rateModePort->getStepIndex() : -1;
     if (mode != beatOneShot && mode != fixedOneShot)
         finished = false;

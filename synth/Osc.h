@@ -38,7 +38,12 @@ public:
     void noteOn (int note, int velocity, float startPhase) noexcept;
     void setWave (WaveSlotPorts& slot) noexcept;
 
-    void refreshFinished() noexcept;
+    // A held end stays only while the rate mode is a one-shot (inline: every voice asks each block).
+    void refreshFinished() noexcept
+    {
+        if (finished)
+            refreshHeldEnd();
+    }
     void setUpBlock (int numSamples) noexcept { setUpBlock (numSamples, currentRateMode()); }
     void setUpBlock (int numSamples, int mode) noexcept;
     int getQualityMode (int level, double rate) const noexcept;
@@ -123,6 +128,8 @@ protected:
     void endOneShot (int written, int numSamples) noexcept;
 
     int rampSamples() const noexcept;
+
+    void refreshHeldEnd() noexcept;
 
     // This block's rate factors are one value (a constant the setup filled), so the plan need
     // not compare them.
