@@ -94,7 +94,6 @@ public:
     }
 
     // The block request after setUpBlock and getRate: quality step and the present inputs.
-    playback::BlockRequest makeRequest (double rate) const noexcept { return makeRequest (rate, currentRateMode()); }
     playback::BlockRequest makeRequest (double rate, int mode) const noexcept;
 
     // setUpBlock, getRate and makeRequest with one read of the rate mode.

@@ -28,11 +28,6 @@ public:
     // Cell 0 binds cell A's tables, any other value cell B's.
     void setWave (int cell, WaveSlotPorts& slot) noexcept;
 
-    void setUpBlock (int numSamples) noexcept
-    {
-        Osc::setUpBlock (numSamples);
-        setUpCellB();
-    }
     playback::BlockRequest requestBlock (int numSamples) noexcept
     {
         const playback::BlockRequest request = Osc::requestBlock (numSamples);
