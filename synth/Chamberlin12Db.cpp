@@ -1,5 +1,7 @@
 #include "synth/Chamberlin12Db.h"
 
+#include "core/Bits.h"
+
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -28,41 +30,12 @@ void Chamberlin12Db::reset()
     lowRight = bandRight = 0.0;
 }
 
-namespace
-{
-inline std::uint32_t bitsOf (float x) noexcept
-{
-    std::uint32_t bits;
-    std::memcpy (&bits, &x, sizeof (bits));
-    return bits;
-}
-
-// Whether values 0 to n - 1 (n > 0) of a block all have the bits of value 0 (a settled
-// modulation): its coefficients are then those of a constant. Compared in chunks the compiler
-// can vectorise.
-inline bool holdsOneValue (const float* values, int n) noexcept
-{
-    if (n <= 0)
-        return false;
-    const std::uint32_t first = bitsOf (values[0]);
-    for (int i = 0; i < n; i += 32)
-    {
-        const int end = i + 32 < n ? i + 32 : n;
-        std::uint32_t differ = 0;
-        for (int j = i; j < end; ++j)
-            differ |= bitsOf (values[j]) ^ first;
-        if (differ != 0)
-            return false;
-    }
-    return true;
-}
-} // namespace
 
 // A value with the same bits (and sample rate) as the one before gives the same coefficient.
 double Chamberlin12Db::CutoffCoefficient::operator() (float cutoff, double factor) noexcept
 {
     const std::uint32_t cutoffBits = bitsOf (cutoff);
-    if (! valid || cutoffBits != bits || std::memcmp (&factor, &omegaFactor, sizeof factor) != 0)
+    if (! valid || cutoffBits != bits || bitsOf (factor) != bitsOf (omegaFactor))
     {
         coefficient = Filter::stateVariableCoefficient (cutoff, factor);
         omegaFactor = factor;

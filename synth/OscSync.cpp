@@ -1,5 +1,7 @@
 #include "synth/OscSync.h"
 
+#include "core/Bits.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -7,13 +9,6 @@ namespace vn
 {
 namespace
 {
-    std::uint32_t bitsOf (float x) noexcept
-    {
-        std::uint32_t b;
-        std::memcpy (&b, &x, sizeof b);
-        return b;
-    }
-
     // Cycle lengths in 1/128 notes; "3 Bars" is 392, not 384.
     constexpr int divisions[18] = { 1, 2, 4, 8, 16, 24, 32, 48, 64, 96, 128, 192, 256, 392, 512, 1024, 2048, 4096 };
 } // namespace

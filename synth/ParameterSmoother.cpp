@@ -1,6 +1,7 @@
 #include "synth/ParameterSmoother.h"
 
 #include "core/AudioMath.h"
+#include "core/Bits.h"
 
 #include <cmath>
 #include <cstdint>
@@ -15,22 +16,6 @@ namespace vn
 namespace
 {
     constexpr double antiDenormal = static_cast<double> (1e-14f);
-
-    bool sameBits (double a, double b) noexcept
-    {
-        std::uint64_t x, y;
-        std::memcpy (&x, &a, sizeof x);
-        std::memcpy (&y, &b, sizeof y);
-        return x == y;
-    }
-
-    bool sameBits (float a, float b) noexcept
-    {
-        std::uint32_t x, y;
-        std::memcpy (&x, &a, sizeof x);
-        std::memcpy (&y, &b, sizeof y);
-        return x == y;
-    }
 } // namespace
 
 ParameterSmoother::ParameterSmoother (AudioNode* parentNode, PortBase<1, 512>* smoothedPort, float factor)
@@ -103,10 +88,10 @@ void ParameterSmoother::run (int n) noexcept
         const double p1 = s1, p2 = s2, p3 = s3;
         step (i);
         ++i;
-        if (sameBits (p1, s1) && sameBits (p2, s2) && sameBits (p3, s3))
+        if (bitsOf (p1) == bitsOf (s1) && bitsOf (p2) == bitsOf (s2) && bitsOf (p3) == bitsOf (s3))
         {
             const float y = values[i - 1];
-            while (i < n && sameBits (values[i], input))
+            while (i < n && bitsOf (values[i]) == bitsOf (input))
                 values[i++] = y;
         }
     }

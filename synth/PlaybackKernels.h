@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AudioMath.h"
+#include "core/Bits.h"
 
 #include <cmath>
 #include <cstdint>
@@ -191,12 +192,6 @@ namespace playback
                 return 2;
         }
         return step;
-    }
-
-    // Whether the first numSamples (at least 1) values of a block are one value, bit for bit.
-    inline bool holdsOneValue (const float* data, int numSamples) noexcept
-    {
-        return numSamples == 1 || std::memcmp (data, data + 1, sizeof (float) * static_cast<std::size_t> (numSamples - 1)) == 0;
     }
 
     // Block preparation after the oscillator's rate: level, increment, quality, the phase wrap
@@ -404,11 +399,6 @@ namespace playback
         return 0;
     }
 
-    /*  Plans and renders one block from the cells' tables into their outputs. Returns the
-        samples written: numSamples, or for a one-shot that reached its end the count up to and
-        including that sample (ended is then set; the caller continues with the end ramp).
-        A silent plan writes zeros and leaves the phase.
-    */
     // renderTables after its planBlock: the block of a plan already made.
     template <int Cells, bool OneShot>
     int renderPlanned (const BlockPlan& plan, const Cell* cells, double& phase, int numSamples, bool& ended) noexcept
@@ -437,6 +427,11 @@ namespace playback
                   : runRead<Cells, OneShot, false, false> (plan, t, phase, numSamples, ended);
     }
 
+    /*  Plans and renders one block from the cells' tables into their outputs. Returns the
+        samples written: numSamples, or for a one-shot that reached its end the count up to and
+        including that sample (ended is then set; the caller continues with the end ramp).
+        A silent plan writes zeros and leaves the phase.
+    */
     template <int Cells, bool OneShot>
     int renderTables (const BlockRequest& request, const Cell* cells, double& phase, int numSamples, bool& ended) noexcept
     {
