@@ -4,6 +4,7 @@
 #include "presets/Hashes.h"
 #include "presets/MessageBoxPoster.h"
 #include "presets/PngCheck.h"
+#include "presets/StoreWriter.h"
 
 #include "core/Folders.h"
 #include "core/Resources.h"
@@ -14,6 +15,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <cstring>
 #include <vector>
 
 namespace vn
@@ -33,6 +35,16 @@ const char* const Database::createQueueTable =
     "key3 TEXT DEFAULT '', value3 TEXT DEFAULT '',  key4 TEXT DEFAULT '', value4 TEXT DEFAULT '',  "
     "key5 TEXT DEFAULT '', value5 TEXT DEFAULT '',  key6 TEXT DEFAULT '', value6 TEXT DEFAULT '',  "
     "key7 TEXT DEFAULT '', value7 TEXT DEFAULT '',  key8 TEXT DEFAULT '', value8 TEXT DEFAULT '');";
+const char* const Database::profileColumns[6] = { "teaser", "image_hash", "website", "soundcloud", "facebook", "twitter" };
+
+bool Database::isProfileColumn (const juce::String& field)
+{
+    for (const auto* column : profileColumns)
+        if (field == column)
+            return true;
+    return false;
+}
+
 const char* const Database::createPresetsTmpTable =
     "CREATE TABLE presets_tmp(  hash TEXT,  parent_hash TEXT,  name TEXT,  author TEXT,  created_on NUM,  "
     "community_tag TEXT,  user_tag TEXT,  community_rating INT,  user_rating INT,  verified NUM DEFAULT 0,  "
@@ -79,33 +91,6 @@ private:
     int fd = -1;
     bool locked = false;
 };
-
-// Writes the bytes from the stream to a temporary file beside the target and renames it into
-// place, so that a crash never leaves a partial file under a store name.
-bool writeFileSafely (const juce::File& target, juce::InputStream& source)
-{
-    if (! makeFolder (target.getParentDirectory()))
-        return false;
-
-    juce::TemporaryFile temporary (target);
-    {
-        juce::FileOutputStream out (temporary.getFile());
-        if (! out.openedOk())
-            return false;
-        if (out.writeFromInputStream (source, -1) < 0 || ! source.isExhausted())
-            return false;
-        out.flush();
-        if (out.getStatus().failed())
-            return false;
-    }
-    return temporary.overwriteTargetFileWithTemporary();
-}
-
-bool writeFileSafely (const juce::File& target, const juce::MemoryBlock& bytes)
-{
-    juce::MemoryInputStream in (bytes, false);
-    return writeFileSafely (target, in);
-}
 
 bool isHexDigit (juce::juce_wchar c)
 {
@@ -176,17 +161,30 @@ Database::Database (PresetManager* owner_, MessageBoxPoster* poster_)
 
 Database::Database (PresetManager* owner_, MessageBoxPoster* poster_, const void* factoryArchive,
                     std::size_t factoryArchiveSize)
-    : owner (owner_), poster (poster_), files (std::make_unique<Files>())
+    : owner (owner_), poster (poster_), files (std::make_unique<Files>()), storeWriter (std::make_unique<StoreWriter>())
 {
     path = juce::File (files->getRootPath() + "presets.db");
     makeFolder (path.getParentDirectory());
 
     const StoreLock storeLock (path.getSiblingFile (".presets.lock"));
 
-    if (! path.existsAsFile())
+    std::unique_ptr<juce::MemoryInputStream> archiveStream;
+    std::unique_ptr<juce::ZipFile> archive;
+    if (factoryArchive != nullptr && factoryArchiveSize > 0)
     {
-        juce::String error;
-        if (! unpackFactoryArchive (factoryArchive, factoryArchiveSize, error))
+        archiveStream = std::make_unique<juce::MemoryInputStream> (factoryArchive, factoryArchiveSize, false);
+        archive = std::make_unique<juce::ZipFile> (*archiveStream);
+    }
+
+    const bool firstStart = ! path.existsAsFile();
+    juce::String error ("the archive is missing");
+    // At every start: a factory file cut short by an earlier start (a full disk, a size limit)
+    // is written again.
+    const bool storeFilesComplete = archive != nullptr && restoreFactoryFiles (*archive, error);
+
+    if (firstStart)
+    {
+        if (! storeFilesComplete || ! writeFactoryDatabase (*archive, error))
         {
             // Without the unpacked database no empty file is created in its place, so that the
             // next start unpacks it again.
@@ -195,8 +193,17 @@ Database::Database (PresetManager* owner_, MessageBoxPoster* poster_, const void
             return;
         }
     }
+    else
+    {
+        if (archive != nullptr && ! storeFilesComplete)
+            postMessageBox ("Can't Open Database\nThe factory presets could not be unpacked: " + error + "\n");
+
+        if (refusesFile() && ! replaceUnreadableFile (archive.get()))
+            return;
+    }
 
     migrate();
+    completeSchema (archive.get());
 }
 
 Database::~Database()
@@ -227,29 +234,30 @@ void Database::closeConnection()
 }
 
 //==============================================================================
-bool Database::unpackFactoryArchive (const void* data, std::size_t size, juce::String& error)
+namespace
 {
-    if (data == nullptr || size == 0)
-    {
-        error = "the archive is missing";
-        return false;
-    }
+juce::Result readEntry (juce::ZipFile& zip, int index, juce::MemoryBlock& bytes)
+{
+    const auto* entry = zip.getEntry (index);
+    std::unique_ptr<juce::InputStream> stream (zip.createStreamForEntry (index));
+    if (stream == nullptr)
+        return juce::Result::fail ("cannot read " + entry->filename + " from the archive");
+    bytes.reset();
+    stream->readIntoMemoryBlock (bytes);
+    if ((std::int64_t) bytes.getSize() != entry->uncompressedSize)
+        return juce::Result::fail ("cannot read " + entry->filename + " from the archive");
+    return juce::Result::ok();
+}
+} // namespace
 
-    juce::MemoryInputStream in (data, size, false);
-    juce::ZipFile zip (in);
+bool Database::restoreFactoryFiles (juce::ZipFile& zip, juce::String& error)
+{
     const juce::File root (files->getRootPath());
-    int databaseEntry = -1;
-
     for (int i = 0; i < zip.getNumEntries(); ++i)
     {
         const auto* entry = zip.getEntry (i);
         const auto kind = classifyEntry (entry->filename);
 
-        if (kind == EntryKind::database)
-        {
-            databaseEntry = i;
-            continue;
-        }
         if (kind == EntryKind::folder)
         {
             if (! makeFolder (root.getChildFile (entry->filename)))
@@ -262,32 +270,93 @@ bool Database::unpackFactoryArchive (const void* data, std::size_t size, juce::S
         if (kind != EntryKind::storeFile)
             continue;
 
-        // Store files are named by their content: one that exists already is complete.
-        const auto target = root.getChildFile (entry->filename);
-        if (target.existsAsFile())
+        // A complete store file is kept as it is; a missing, short or wrong one is written again.
+        const auto hash = entry->filename.substring (4, 36);
+        if (storeWriter->holdsStoreFile (hash, entry->uncompressedSize))
             continue;
 
-        std::unique_ptr<juce::InputStream> stream (zip.createStreamForEntry (i));
-        if (stream == nullptr || ! writeFileSafely (target, *stream))
+        juce::MemoryBlock bytes;
+        auto result = readEntry (zip, i, bytes);
+        if (result.wasOk())
+            result = storeWriter->writeStoreFile (hash, bytes.getData(), bytes.getSize());
+        if (result.failed())
         {
-            error = "cannot write " + entry->filename;
+            error = result.getErrorMessage();
             return false;
         }
     }
+    return true;
+}
 
-    if (databaseEntry < 0)
+int Database::findDatabaseEntry (juce::ZipFile& zip)
+{
+    for (int i = 0; i < zip.getNumEntries(); ++i)
+        if (classifyEntry (zip.getEntry (i)->filename) == EntryKind::database)
+            return i;
+    return -1;
+}
+
+bool Database::writeFactoryDatabase (juce::ZipFile& zip, juce::String& error)
+{
+    const int index = findDatabaseEntry (zip);
+    if (index < 0)
     {
         error = "the archive holds no presets.db";
         return false;
     }
 
     // The database comes last and appears under its name only once complete.
-    std::unique_ptr<juce::InputStream> stream (zip.createStreamForEntry (databaseEntry));
-    if (stream == nullptr || ! writeFileSafely (path, *stream))
+    juce::MemoryBlock bytes;
+    auto result = readEntry (zip, index, bytes);
+    if (result.wasOk())
+        result = StoreWriter::writeFile (path, bytes.getData(), bytes.getSize());
+    if (result.failed())
+        error = result.getErrorMessage();
+    return result.wasOk();
+}
+
+bool Database::refusesFile()
+{
+    const juce::ScopedLock sl (lock);
+    if (open() != SQLITE_OK)
+        return false;
+    sqlite3_stmt* statement = nullptr;
+    int rc = sqlite3_prepare_v2 (connection, "SELECT COUNT(*) FROM sqlite_master;", -1, &statement, nullptr);
+    if (rc == SQLITE_OK)
+        rc = sqlite3_step (statement);
+    sqlite3_finalize (statement);
+    return (rc & 0xff) == SQLITE_NOTADB;
+}
+
+bool Database::replaceUnreadableFile (juce::ZipFile* archive)
+{
+    const juce::ScopedLock sl (lock);
+    const auto reason = textOf (sqlite3_errmsg (connection));
+    closeConnection();
+
+    // Kept under a new name, never deleted: it may still be worth something to the user.
+    const auto stamp = juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S");
+    const auto kept = path.getSiblingFile ("presets-unreadable-" + stamp + ".db").getNonexistentSibling (false);
+    if (! path.moveFileTo (kept))
     {
-        error = "cannot write presets.db";
+        postMessageBox ("Can't Open Database\n" + reason + "\nThe file " + path.getFullPathName()
+                        + " cannot be moved aside.\n");
         return false;
     }
+    // A journal left beside it belongs to the kept file, not to the new one.
+    for (const char* suffix : { "-journal", "-wal", "-shm" })
+    {
+        const auto leftover = path.getSiblingFile (path.getFileName() + suffix);
+        if (leftover.exists())
+            leftover.moveFileTo (kept.getSiblingFile (kept.getFileName() + suffix));
+    }
+
+    postMessageBox ("Can't Open Database\n" + reason + "\nThe file has been kept as " + kept.getFullPathName()
+                    + " and a new preset library has been made.\n");
+
+    juce::String error;
+    if (archive != nullptr && ! writeFactoryDatabase (*archive, error))
+        postMessageBox ("Can't Open Database\nThe factory presets could not be unpacked: " + error + "\n");
     return true;
 }
 
@@ -513,8 +582,8 @@ void Database::migrate()
     if (! tableExists ("presets_4") && tableExists ("presets_3"))
         runMigration ([this] {
             return run ("DROP TABLE IF EXISTS presets_4_upgrade; DROP TABLE IF EXISTS users_4_upgrade;")
-                // 1. the queue
-                && run (createQueueTable)
+                // 1. the queue, unless it is there already (its rows are kept)
+                && (tableExists ("queue_2") || run (createQueueTable))
                 // 2.-4. the catalogue: hidden presets (negative rating) are not carried; rows by date, author, name
                 && run ("CREATE TABLE presets_4_upgrade(  hash TEXT,  parent_hash TEXT,  name TEXT,  author TEXT,  "
                         "created_on NUM,  community_tag TEXT,  user_tag TEXT,  community_rating INT,  user_rating INT,  "
@@ -566,6 +635,65 @@ void Database::migrate()
         });
 }
 
+// A library without the current tables (an empty or table-less file, or one whose tables were
+// lost) gets them; one whose catalogue is empty gets the factory rows. Nothing already in the
+// file is replaced, so a queue that is still waiting keeps its rows. A file still holding
+// presets_3 is left to the migration, which makes presets_4 from it.
+void Database::completeSchema (juce::ZipFile* archive)
+{
+    const juce::ScopedLock sl (lock);
+    if (tableExists ("presets_3"))
+        return;
+
+    if (! tableExists ("presets_4") || ! tableExists ("users_4") || ! tableExists ("queue_2"))
+        runMigration ([this] {
+            return (tableExists ("presets_4") || run (createPresetsTable))
+                && (tableExists ("users_4") || run (createUsersTable))
+                && (tableExists ("queue_2") || run (createQueueTable));
+        });
+
+    if (archive != nullptr && tableExists ("presets_4") && queryInt ("SELECT COUNT(*) FROM presets_4;") == 0)
+        importFactoryRows (*archive);
+}
+
+// The archive's catalogue and users, read straight from its presets.db in memory.
+void Database::importFactoryRows (juce::ZipFile& archive)
+{
+    const int index = findDatabaseEntry (archive);
+    juce::MemoryBlock bytes;
+    if (index < 0 || readEntry (archive, index, bytes).failed() || bytes.isEmpty())
+        return;
+
+    const juce::ScopedLock sl (lock);
+    if (! run ("ATTACH DATABASE ':memory:' AS factory;"))
+        return;
+
+    // SQLite owns the copy: a read-only image would make every transaction on the connection fail.
+    const auto size = (sqlite3_int64) bytes.getSize();
+    auto* image = static_cast<unsigned char*> (sqlite3_malloc64 ((sqlite3_uint64) size));
+    if (image != nullptr)
+        std::memcpy (image, bytes.getData(), (size_t) size);
+    const int rc = image == nullptr ? SQLITE_NOMEM
+                                    : sqlite3_deserialize (connection, "factory", image, size, size,
+                                                           SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE);
+    if (rc != SQLITE_OK)
+        postMessageBox ("SQL Error\n" + textOf (sqlite3_errmsg (connection)));
+    else
+        runMigration ([this] {
+            return run ("INSERT INTO presets_4(hash, parent_hash, name, author, created_on, community_tag, user_tag, "
+                        "community_rating, user_rating, verified, version, private) "
+                        "SELECT hash, parent_hash, name, author, created_on, community_tag, user_tag, community_rating, "
+                        "user_rating, verified, version, private FROM factory.presets_4 ORDER BY rowid;")
+                && run ("INSERT INTO users_4(name, teaser, image_hash, website, soundcloud, facebook, twitter) "
+                        "SELECT name, teaser, image_hash, website, soundcloud, facebook, twitter FROM factory.users_4 "
+                        "WHERE name NOT IN (SELECT IFNULL(name, '') FROM users_4) ORDER BY rowid;");
+        });
+
+    // A failed statement has closed the connection, and the attachment with it.
+    if (connection != nullptr)
+        sqlite3_exec (connection, "DETACH DATABASE factory;", nullptr, nullptr, nullptr);
+}
+
 // Old profile rows held the picture itself as JUCE's base64 memory-block text; now the row keeps
 // the picture's hash and the PNG bytes live in the store under it.
 bool Database::extractPictures()
@@ -586,13 +714,9 @@ bool Database::extractPictures()
 
         const auto hash = md5Hex (text);
         juce::MemoryBlock bytes;
-        if (bytes.fromBase64Encoding (text))
-        {
-            const juce::File target (files->getPathForHash (hash));
-            if (! target.exists() && makeFolder (target.getParentDirectory()) && bytes.getSize() > 0
-                && isDecodablePng (bytes.getData(), bytes.getSize()))
-                writeFileSafely (target, bytes);
-        }
+        if (bytes.fromBase64Encoding (text) && bytes.getSize() > 0 && ! storeWriter->holdsStoreFile (hash, (std::int64_t) bytes.getSize())
+            && isDecodablePng (bytes.getData(), bytes.getSize()))
+            storeWriter->writeStoreFile (hash, bytes.getData(), bytes.getSize());
 
         if (! run ("UPDATE users_4_upgrade SET image_hash=? WHERE image_hash=?;", { hash, text }))
             return false;
@@ -670,10 +794,12 @@ void Database::removePendingCommands (const juce::String& key1, const juce::Stri
 
 void Database::deleteQueueRow (const QueueRow& row)
 {
+    // A row read from the table is matched as it is stored, which the pairs may not give back.
+    const bool stored = row.getRowId() >= 0 && row.getStoredColumns().size() == 16;
     juce::String sql ("DELETE FROM queue_2 WHERE");
     if (row.getRowId() >= 0)
         sql << " rowid=" << juce::String (row.getRowId()) << " AND";
-    execute (sql + matchCondition ("=") + ";", columnsOf (row));
+    execute (sql + matchCondition ("=") + ";", stored ? row.getStoredColumns() : columnsOf (row));
 }
 
 QueueRow Database::readQueueRow (int index)
@@ -693,6 +819,9 @@ QueueRow Database::readQueueRow (int index)
     for (int i = 3; i < 17; i += 2)
         row.setParam (columns[i], columns[i + 1]);
     row.setRowId (columns[0].getLargeIntValue());
+    juce::StringArray stored (columns);
+    stored.remove (0);
+    row.setStoredColumns (stored);
     return row;
 }
 
@@ -748,7 +877,7 @@ void Database::applyCommand (const QueueRow& row, bool currentTables)
 
     if (row.isCommand ("set_user_info"))
     {
-        static const char* const profileColumns[] = { "teaser", "image_hash", "website", "soundcloud", "facebook", "twitter" };
+        // The field names a column, so only a profile column is accepted, spelt from the list.
         const auto field = row.getParamKey (0);
         for (const auto* column : profileColumns)
         {

@@ -12,11 +12,17 @@
 
 struct sqlite3;
 
+namespace juce
+{
+class ZipFile;
+}
+
 namespace vn
 {
 class Files;
 class MessageBoxPoster;
 class PresetManager;
+class StoreWriter;
 
 // The preset library's SQLite file "presets.db" in the preset store: on first start it is
 // unpacked from the built-in factory archive, older schemas are migrated step by step, and every
@@ -112,6 +118,10 @@ public:
     static const char* const createPresetsTmpTable;
     static const char* const createUsersTmpTable;
 
+    // The columns of a user's profile that "set_user_info" may set.
+    static const char* const profileColumns[6];
+    static bool isProfileColumn (const juce::String& field);
+
     // How long a statement waits for another process that holds the file.
     static constexpr int busyTimeoutMs = 15000;
 
@@ -121,6 +131,7 @@ private:
     PresetManager* owner = nullptr;
     MessageBoxPoster* poster = nullptr;
     std::unique_ptr<Files> files;
+    std::unique_ptr<StoreWriter> storeWriter;
     sqlite3* connection = nullptr;
     juce::File path;
     juce::CriticalSection lock;
@@ -131,7 +142,15 @@ private:
     int fetchString (const juce::String& sql, const juce::StringArray& values, juce::String& result);
     bool run (const juce::String& sql, const juce::StringArray& values = {});
 
-    bool unpackFactoryArchive (const void* data, std::size_t size, juce::String& error);
+    bool restoreFactoryFiles (juce::ZipFile& archive, juce::String& error);
+    static int findDatabaseEntry (juce::ZipFile& archive);
+    bool writeFactoryDatabase (juce::ZipFile& archive, juce::String& error);
+    // Whether SQLite refuses the file as "not a database".
+    bool refusesFile();
+    // Keeps the refused file under a new name and starts a new library; false when it cannot be moved.
+    bool replaceUnreadableFile (juce::ZipFile* archive);
+    void completeSchema (juce::ZipFile* archive);
+    void importFactoryRows (juce::ZipFile& archive);
     void migrate();
     bool runMigration (const std::function<bool()>& body);
     bool extractPictures();

@@ -4,6 +4,8 @@
 
 #include <juce_cryptography/juce_cryptography.h>
 
+#include <limits>
+
 namespace vn
 {
 juce::String md5Hex (juce::String text)
@@ -37,5 +39,12 @@ bool isValidHash (const juce::String& hash)
             return false;
     }
     return true;
+}
+
+bool isHashOf (const juce::String& hash, const void* data, std::size_t size)
+{
+    if (! isValidHash (hash) || (data == nullptr && size > 0) || size > (std::size_t) std::numeric_limits<int>::max())
+        return false;
+    return presetHash (data, (int) size) == hash || pictureHash (data, size) == hash;
 }
 } // namespace vn

@@ -21,4 +21,7 @@ juce::String pictureHash (const void* data, std::size_t size);
 
 // Whether the text can name a store file: exactly 32 lower-case hexadecimal digits.
 bool isValidHash (const juce::String& hash);
+
+// Whether the bytes are the content that the hash names: a preset or a picture of that hash.
+bool isHashOf (const juce::String& hash, const void* data, std::size_t size);
 } // namespace vn

@@ -1,6 +1,7 @@
 #include "presets/PresetManager.h"
 
 #include "core/AudioProcessorBase.h"
+#include "core/Document.h"
 #include "core/EventIds.h"
 #include "core/Settings.h"
 #include "presets/Database.h"
@@ -8,6 +9,7 @@
 #include "presets/Hashes.h"
 #include "presets/MessageBoxPoster.h"
 #include "presets/PresetListener.h"
+#include "presets/StoreWriter.h"
 #include "presets/SyncThread.h"
 #include "presets/WebAccess.h"
 
@@ -69,6 +71,7 @@ PresetManager::PresetManager (AudioProcessorBase* processor_)
     database = std::make_unique<Database> (this, messageBoxes.get());
     webAccess = std::make_unique<WebAccess> (node, this);
     files = std::make_unique<Files>();
+    storeWriter = std::make_unique<StoreWriter>();
     syncThread = std::make_unique<SyncThread> (node, this);
 
     const auto name = getSetting ("Username");
@@ -374,18 +377,12 @@ UploadResult PresetManager::saveNewPreset (const void* data, int size, const juc
         return result;
 
     // The file comes first: a catalogue row or an upload without its file would be a preset
-    // that can never be loaded.
-    const juce::File file (files->getPathForHash (hash));
-    if (! file.existsAsFile())
+    // that can never be loaded. A complete file of the same hash is kept; a wrong one is replaced.
+    if (storeWriter->writeStoreFile (hash, data, size > 0 ? (std::size_t) size : 0).failed())
     {
-        const bool written = file.getParentDirectory().createDirectory().wasOk()
-                             && file.replaceWithData (data, (size_t) size);
-        if (! written)
-        {
-            postMessageBox ("Error\nThe preset could not be saved: its file\n" + file.getFullPathName()
-                            + "\ncannot be written.");
-            return {};
-        }
+        postMessageBox ("Error\nThe preset could not be saved: its file\n" + files->getPathForHash (hash)
+                        + "\ncannot be written.");
+        return {};
     }
 
     const auto date = juce::Time::getCurrentTime().formatted ("%Y-%m-%d");
@@ -468,6 +465,9 @@ void PresetManager::deletePreset (const juce::String& hash)
 
 void PresetManager::setUserInfo (const juce::String& name, const juce::String& field, const juce::String& value)
 {
+    // Anything else would be queued and uploaded although it changes nothing here.
+    if (! Database::isProfileColumn (field))
+        return;
     database->removePendingCommands ("set_user_info", name, field, "%");
     database->enqueueCommand ("set_user_info", name, field, value);
 }
@@ -496,11 +496,16 @@ bool PresetManager::loadPresetFile (const juce::String& hash, juce::MemoryBlock&
     if (path.isEmpty())
         return false;
     const juce::File file (path);
-    if (! file.existsAsFile())
+    if (! file.existsAsFile() || file.getSize() > (juce::int64) Document::programSize)
         return false;
 
+    // Never more than one record, even if the file grows meanwhile; a damaged file counts as missing.
+    juce::FileInputStream in (file);
+    if (! in.openedOk())
+        return false;
     juce::MemoryBlock bytes;
-    if (! file.loadFileAsData (bytes))
+    in.readIntoMemoryBlock (bytes, (ssize_t) Document::programSize + 1);
+    if (bytes.getSize() > Document::programSize || ! isHashOf (hash, bytes.getData(), bytes.getSize()))
         return false;
     data.append (bytes.getData(), bytes.getSize());
     return true;

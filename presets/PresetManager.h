@@ -15,6 +15,7 @@ class AudioProcessorBase;
 class Database;
 class Files;
 class PresetListener;
+class StoreWriter;
 class SyncThread;
 class WebAccess;
 
@@ -147,14 +148,16 @@ public:
     void setTag (const juce::String& hash, int tagIndex);
     // Local presets only, after the user confirmed.
     void deletePreset (const juce::String& hash);
-    // field: a column of the user's profile ("teaser", "image_hash", "website", ...).
+    // field: a column of the user's profile ("teaser", "image_hash", "website", ...); any other
+    // field is ignored.
     void setUserInfo (const juce::String& userName, const juce::String& field, const juce::String& value);
 
     bool presetExists (const juce::String& hash);
     bool isLocalPreset (const juce::String& hash);
     // One profile column of a user; empty when unknown, empty or "None".
     juce::String getUserField (const juce::String& name, const juce::String& column);
-    // Appends the store file's bytes to data; false (data untouched) when it cannot be read.
+    // Appends the store file's bytes to data; false (data untouched) when it cannot be read, is
+    // longer than a program record or is not the content its hash names.
     bool loadPresetFile (const juce::String& hash, juce::MemoryBlock& data);
 
 private:
@@ -168,6 +171,7 @@ private:
     std::unique_ptr<Database> database;
     std::unique_ptr<WebAccess> webAccess;
     std::unique_ptr<Files> files;
+    std::unique_ptr<StoreWriter> storeWriter;
     juce::String email;
     juce::String userName;
     juce::String nameFilter;

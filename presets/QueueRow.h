@@ -40,11 +40,16 @@ public:
     // uploader removes exactly the row it sent.
     std::int64_t getRowId() const { return rowId; }
     void setRowId (std::int64_t id) { rowId = id; }
+    // That row's 16 column texts as stored, which need not be in the form the pairs give back
+    // (keys out of order, a key twice, a value under an empty key).
+    const juce::StringArray& getStoredColumns() const { return storedColumns; }
+    void setStoredColumns (const juce::StringArray& columns) { storedColumns = columns; }
 
 private:
     juce::String key1;
     juce::String value1;
     std::map<juce::String, juce::String> params;
     std::int64_t rowId = -1;
+    juce::StringArray storedColumns;
 };
 } // namespace vn

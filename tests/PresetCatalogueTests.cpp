@@ -45,7 +45,7 @@ protected:
             }
             raw.exec (sql + "COMMIT;");
         }
-        db = std::make_unique<vn::Database> (nullptr, &poster);
+        db = std::make_unique<vn::Database> (nullptr, &poster, nullptr, 0);
     }
 
     vn::test::RecordingPoster poster;
@@ -202,7 +202,7 @@ TEST_F (CatalogueTest, PresetsOfOneDateStepInTableOrder)
                                  "('B', 'B', '2013-02-02')", "('z9', 'Z', '2013-03-03')" })
             raw.exec (juce::String ("INSERT INTO presets_4(hash, name, created_on) VALUES") + row + ";");
     }
-    db = std::make_unique<vn::Database> (nullptr, &poster);
+    db = std::make_unique<vn::Database> (nullptr, &poster, nullptr, 0);
     const juce::String all (" WHERE 1=1 ");
     auto step = [&] (bool next, const char* from) {
         vn::Preset r;

@@ -2,6 +2,8 @@
 // factory archive (crash-safe, once, with several processes).
 #include "PresetTestSupport.h"
 
+#include "presets/Hashes.h"
+
 #include <atomic>
 #include <sys/wait.h>
 #include <thread>
@@ -33,7 +35,7 @@ int countRows (void* context, int, char**, char**)
 TEST_F (DatabaseTest, StatementOperations)
 {
     vn::test::createCurrentDatabase();
-    vn::Database db (nullptr, &poster);
+    vn::Database db (nullptr, &poster, nullptr, 0);
     EXPECT_TRUE (poster.getTexts().isEmpty()) << poster.getTexts().joinIntoString ("|");
 
     EXPECT_TRUE (db.tableExists ("presets_4"));
@@ -68,7 +70,7 @@ TEST_F (DatabaseTest, StatementOperations)
 TEST_F (DatabaseTest, CallbackSeesTextsNullsAndNames)
 {
     vn::test::createCurrentDatabase();
-    vn::Database db (nullptr, &poster);
+    vn::Database db (nullptr, &poster, nullptr, 0);
     struct Seen { juce::StringArray texts, names; int nulls = 0; } seen;
     auto callback = [] (void* c, int n, char** texts, char** names) {
         auto& s = *static_cast<Seen*> (c);
@@ -98,7 +100,7 @@ TEST_F (DatabaseTest, CallbackSeesTextsNullsAndNames)
 TEST_F (DatabaseTest, FailuresPostSqlErrorAndTheNextStatementReopens)
 {
     vn::test::createCurrentDatabase();
-    vn::Database db (nullptr, &poster);
+    vn::Database db (nullptr, &poster, nullptr, 0);
 
     EXPECT_EQ (db.queryString ("SELEKT 1;"), "");
     ASSERT_EQ (poster.getTexts().size(), 1);
@@ -122,7 +124,7 @@ TEST_F (DatabaseTest, FailuresPostSqlErrorAndTheNextStatementReopens)
 TEST_F (DatabaseTest, AFailedBatchLeavesTheTablesAsBefore)
 {
     vn::test::createCurrentDatabase();
-    vn::Database db (nullptr, &poster);
+    vn::Database db (nullptr, &poster, nullptr, 0);
     ASSERT_EQ (db.executeInTransaction ("INSERT INTO presets_4(hash) VALUES('kept');"), 0);
 
     EXPECT_NE (db.executeInTransaction ("INSERT INTO presets_4(hash) VALUES('a');DELETE FROM presets_4 WHERE hash='kept';"
@@ -138,7 +140,7 @@ TEST_F (DatabaseTest, AFailedBatchLeavesTheTablesAsBefore)
 TEST_F (DatabaseTest, BatchesNeverInterleaveWithOtherThreads)
 {
     vn::test::createCurrentDatabase();
-    vn::Database db (nullptr, &poster);
+    vn::Database db (nullptr, &poster, nullptr, 0);
     std::atomic<bool> done { false };
     std::atomic<int> oddCounts { 0 };
 
@@ -180,18 +182,24 @@ juce::MemoryBlock databaseBytes (int presets)
     return bytes;
 }
 
-const juce::String hashA = "0a000000000000000000000000000000";
-const juce::String hashB = "b1000000000000000000000000000000";
+// Store files are named by their content, as in the built-in archive.
+const juce::String hashA = vn::presetHash ("preset a", 8);
+const juce::String hashB = vn::presetHash ("preset b", 8);
+
+juce::String storeName (const juce::String& hash)
+{
+    return hash.substring (0, 1) + "/" + hash.substring (1, 2) + "/" + hash + ".dat";
+}
 
 juce::MemoryBlock testArchive (int presets = 3)
 {
     return vn::test::makeZip ({
-        { "0/", {} },
-        { "0/a/", {} },
-        { "0/a/" + hashA + ".dat", vn::test::bytesOf ("preset a") },
-        { "b/1/" + hashB + ".dat", vn::test::bytesOf ("preset b") },
+        { hashA.substring (0, 1) + "/", {} },
+        { hashA.substring (0, 1) + "/" + hashA.substring (1, 2) + "/", {} },
+        { storeName (hashA), vn::test::bytesOf ("preset a") },
+        { storeName (hashB), vn::test::bytesOf ("preset b") },
         { "../escaped.dat", vn::test::bytesOf ("outside") },
-        { "0/a/../../../escaped2.dat", vn::test::bytesOf ("outside") },
+        { hashA.substring (0, 1) + "/" + hashA.substring (1, 2) + "/../../../escaped2.dat", vn::test::bytesOf ("outside") },
         { "notes.txt", vn::test::bytesOf ("ignored") },
         { "presets.db", databaseBytes (presets) },
     });
@@ -207,8 +215,8 @@ TEST_F (DatabaseTest, FirstStartUnpacksTheArchiveIntoTheStore)
         EXPECT_EQ (db.countQueueRows(), 0);
     }
     const auto root = vn::test::storeRoot();
-    EXPECT_EQ (root.getChildFile ("0/a/" + hashA + ".dat").loadFileAsString(), "preset a");
-    EXPECT_EQ (root.getChildFile ("b/1/" + hashB + ".dat").loadFileAsString(), "preset b");
+    EXPECT_EQ (root.getChildFile (storeName (hashA)).loadFileAsString(), "preset a");
+    EXPECT_EQ (root.getChildFile (storeName (hashB)).loadFileAsString(), "preset b");
     EXPECT_FALSE (root.getChildFile ("notes.txt").exists());
     EXPECT_FALSE (root.getParentDirectory().getChildFile ("escaped.dat").exists());
     EXPECT_FALSE (root.getParentDirectory().getParentDirectory().getChildFile ("escaped2.dat").exists());
@@ -220,14 +228,16 @@ TEST_F (DatabaseTest, FirstStartUnpacksTheArchiveIntoTheStore)
         if (f.getFileName() != ".presets.lock")
             names.add (f.getRelativePathFrom (root));
     names.sort (false);
-    EXPECT_EQ (names.joinIntoString ("|"), "0/a/" + hashA + ".dat|b/1/" + hashB + ".dat|presets.db");
+    juce::StringArray expected { storeName (hashA), storeName (hashB), "presets.db" };
+    expected.sort (false);
+    EXPECT_EQ (names, expected);
 }
 
 TEST_F (DatabaseTest, AFailedFirstStartLeavesNoDatabaseAndTheNextStartCompletesIt)
 {
     const auto archive = testArchive();
     const auto root = vn::test::storeRoot();
-    const auto blocked = root.getChildFile ("b/1/" + hashB + ".dat");
+    const auto blocked = root.getChildFile (storeName (hashB));
     ASSERT_TRUE (blocked.getChildFile ("in-the-way").create()) << "a full folder in the way makes writing that entry fail";
 
     {
@@ -241,10 +251,11 @@ TEST_F (DatabaseTest, AFailedFirstStartLeavesNoDatabaseAndTheNextStartCompletesI
         EXPECT_EQ (poster.getTexts(), juce::StringArray ("Can't Open Database\nunable to open database file\n"));
         EXPECT_FALSE (vn::test::databaseFile().exists()) << "no empty database is created in its place";
     }
-    ASSERT_TRUE (root.getChildFile ("0/a/" + hashA + ".dat").existsAsFile());
+    ASSERT_TRUE (root.getChildFile (storeName (hashA)).existsAsFile());
 
-    // The entry already written is kept, not rewritten: store files are named by their content.
-    root.getChildFile ("0/a/" + hashA + ".dat").replaceWithText ("kept as it was");
+    // An entry already written is checked again: one whose bytes are not the content its name
+    // says counts as missing and is written again.
+    root.getChildFile (storeName (hashA)).replaceWithText ("damaged");
     blocked.deleteRecursively();
     poster.clear();
     {
@@ -252,13 +263,13 @@ TEST_F (DatabaseTest, AFailedFirstStartLeavesNoDatabaseAndTheNextStartCompletesI
         EXPECT_TRUE (poster.getTexts().isEmpty()) << poster.getTexts().joinIntoString ("|");
         EXPECT_EQ (db.countPresets (" WHERE 1=1"), 3);
     }
-    EXPECT_EQ (root.getChildFile ("0/a/" + hashA + ".dat").loadFileAsString(), "kept as it was");
+    EXPECT_EQ (root.getChildFile (storeName (hashA)).loadFileAsString(), "preset a");
     EXPECT_EQ (blocked.loadFileAsString(), "preset b");
 }
 
 TEST_F (DatabaseTest, AMissingOrBrokenArchiveIsReported)
 {
-    const auto noDatabase = vn::test::makeZip ({ { "0/a/" + hashA + ".dat", vn::test::bytesOf ("a") } });
+    const auto noDatabase = vn::test::makeZip ({ { storeName (hashA), vn::test::bytesOf ("preset a") } });
     const juce::MemoryBlock notAZip = vn::test::bytesOf ("this is no zip archive");
     const std::pair<const void*, size_t> archives[] = {
         { nullptr, 0 }, { noDatabase.getData(), noDatabase.getSize() }, { notAZip.getData(), notAZip.getSize() }
@@ -313,7 +324,7 @@ TEST_F (DatabaseTest, TwoProcessesUseOneDatabaseWithoutErrors)
     vn::test::createCurrentDatabase();
     auto work = [] (const char* who) {
         RecordingPoster p;
-        vn::Database db (nullptr, &p);
+        vn::Database db (nullptr, &p, nullptr, 0);
         for (int i = 0; i < 60; ++i)
         {
             const auto hash = juce::String (who) + juce::String (i);

@@ -226,13 +226,22 @@ protected:
     }
 
     // The manager over the fixture library, with an open editor that answers the dialogs.
+    // An empty catalogue is filled from the factory archive when the manager opens it; the
+    // imported rows go again so that the library is exactly as the test built it.
     void open (bool withEditor = true)
     {
+        const auto [presetsBefore, lastUser] = [] {
+            RawDb db (vn::test::databaseFile());
+            return std::make_pair (db.value ("SELECT COUNT(*) FROM presets_4;"),
+                                   db.value ("SELECT IFNULL(MAX(rowid), 0) FROM users_4;"));
+        }();
         processor = std::make_unique<DialogProcessor> (script);
         boxes = std::make_unique<MessageBoxes> (processor->dispatcher);
         if (withEditor)
             editor.reset (processor->createEditor());
         manager = std::make_unique<vn::PresetManager> (processor.get());
+        if (presetsBefore == "0")
+            RawDb (vn::test::databaseFile()).exec ("DELETE FROM presets_4; DELETE FROM users_4 WHERE rowid > " + lastUser + ";");
     }
 
     void addRows (std::initializer_list<Row> rows)
@@ -624,13 +633,34 @@ TEST_F (ManagerTest, AnExistingStoreFileIsLeftAlone)
     const auto data = record (5);
     const auto hash = vn::presetHash (data.getData(), (int) data.getSize());
     const juce::File file (manager->getFiles().getPathForHash (hash));
-    ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
-    ASSERT_TRUE (file.replaceWithText ("kept"));
+    ASSERT_TRUE (file.getParentDirectory().createDirectory());
 
-    script.uploadAnswers.push_back ({ "Again", false });
-    EXPECT_EQ (manager->saveNewPreset (data.getData(), (int) data.getSize(), "x", {}).name, "Again");
-    EXPECT_EQ (file.loadFileAsString(), "kept");
-    EXPECT_EQ (queue().size(), 2u);
+    // A complete file of the same hash is the same content: it is not written again. Anything
+    // else under that name is a damaged file and gets the preset's own bytes.
+    juce::MemoryBlock sameSizeOtherBytes (data);
+    static_cast<char*> (sameSizeOtherBytes.getData())[100] ^= 1;
+    const std::pair<const char*, juce::MemoryBlock> existing[] = {
+        { "complete", data },
+        { "cut short", juce::MemoryBlock (data.getData(), 8192) },
+        { "other bytes", sameSizeOtherBytes },
+        { "text", vn::test::bytesOf ("kept") },
+        { "empty", {} },
+    };
+    for (const auto& [what, bytes] : existing)
+    {
+        SCOPED_TRACE (what);
+        RawDb (vn::test::databaseFile()).exec ("DELETE FROM queue_2; DELETE FROM presets_4;");
+        ASSERT_TRUE (file.replaceWithData (bytes.getData(), bytes.getSize()));
+        const auto identifier = file.getFileIdentifier();
+
+        script.uploadAnswers.push_back ({ "Again", false });
+        EXPECT_EQ (manager->saveNewPreset (data.getData(), (int) data.getSize(), "x", {}).name, "Again");
+        juce::MemoryBlock stored;
+        ASSERT_TRUE (file.loadFileAsData (stored));
+        EXPECT_EQ (stored, data);
+        EXPECT_EQ (file.getFileIdentifier() == identifier, bytes == data) << "written again only when wrong";
+        EXPECT_EQ (queue().size(), 2u);
+    }
 }
 
 TEST_F (ManagerTest, ACancelledOrMissingDialogSavesNothing)
@@ -659,9 +689,8 @@ TEST_F (ManagerTest, AStoreFileThatCannotBeWrittenIsNotQueuedAndTheUserIsTold)
     const auto data = record (7);
     const auto hash = vn::presetHash (data.getData(), (int) data.getSize());
     const juce::File file (manager->getFiles().getPathForHash (hash));
-    // A plain file where the preset's first folder should be.
-    const auto blocker = file.getParentDirectory().getParentDirectory();
-    ASSERT_TRUE (blocker.replaceWithText ("in the way"));
+    // A folder that is not empty in the file's place.
+    ASSERT_TRUE (file.getChildFile ("in-the-way").create());
 
     script.uploadAnswers.push_back ({ "Lost", false });
     const auto result = manager->saveNewPreset (data.getData(), (int) data.getSize(), "x", {});

@@ -163,7 +163,12 @@ TEST_F (MigrationTest, ProfilePicturesMoveIntoTheStore)
     const vn::Files files;
     const juce::File existingBlue (files.getPathForHash (vn::md5Hex (blueText)));
     ASSERT_TRUE (existingBlue.getParentDirectory().createDirectory());
-    ASSERT_TRUE (existingBlue.replaceWithText ("already here"));
+    ASSERT_TRUE (existingBlue.replaceWithData (blue.getData(), blue.getSize()));
+    const auto blueIdentifier = existingBlue.getFileIdentifier();
+    // A damaged file under the red picture's name counts as missing.
+    const juce::File damagedRed (files.getPathForHash (vn::md5Hex (redText)));
+    ASSERT_TRUE (damagedRed.getParentDirectory().createDirectory());
+    ASSERT_TRUE (damagedRed.replaceWithData (red.getData(), red.getSize() / 2));
     {
         RawDb raw (vn::test::databaseFile());
         createVersionThree (raw);
@@ -185,7 +190,10 @@ TEST_F (MigrationTest, ProfilePicturesMoveIntoTheStore)
     juce::MemoryBlock stored;
     ASSERT_TRUE (juce::File (files.getPathForHash (redHash)).loadFileAsData (stored));
     EXPECT_EQ (stored, red);
-    EXPECT_EQ (existingBlue.loadFileAsString(), "already here") << "an existing store file is not rewritten";
+    EXPECT_EQ (existingBlue.getFileIdentifier(), blueIdentifier) << "a complete store file is not rewritten";
+    juce::MemoryBlock storedBlue;
+    ASSERT_TRUE (existingBlue.loadFileAsData (storedBlue));
+    EXPECT_EQ (storedBlue, blue);
     EXPECT_FALSE (juce::File (files.getPathForHash (vn::md5Hex (notPng))).exists()) << "not a PNG";
     EXPECT_FALSE (juce::File (files.getPathForHash (vn::md5Hex (garbage))).exists());
 

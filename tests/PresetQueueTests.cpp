@@ -44,7 +44,7 @@ protected:
         RawDb raw (vn::test::databaseFile());
         raw.exec (vn::Database::createPresetsTmpTable);
         raw.exec (vn::Database::createUsersTmpTable);
-        db = std::make_unique<vn::Database> (nullptr, &poster);
+        db = std::make_unique<vn::Database> (nullptr, &poster, nullptr, 0);
     }
     void TearDown() override
     {

@@ -153,7 +153,8 @@ private:
     sqlite3* db = nullptr;
 };
 
-// The current, empty schema written straight into the store's presets.db.
+// The current, empty schema written straight into the store's presets.db. Tests that open it
+// with vn::Database pass no factory archive (nullptr, 0), so its empty catalogue stays as built.
 inline void createCurrentDatabase()
 {
     RawDb db (databaseFile());
