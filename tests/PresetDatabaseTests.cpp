@@ -223,14 +223,9 @@ TEST_F (DatabaseTest, FirstStartUnpacksTheArchiveIntoTheStore)
     EXPECT_FALSE (root.getChildFile ("escaped2.dat").exists());
 
     // No temporary files are left beside the store files.
-    juce::StringArray names;
-    for (const auto& f : root.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
-        if (f.getFileName() != ".presets.lock")
-            names.add (f.getRelativePathFrom (root));
-    names.sort (false);
     juce::StringArray expected { storeName (hashA), storeName (hashB), "presets.db" };
     expected.sort (false);
-    EXPECT_EQ (names, expected);
+    EXPECT_EQ (vn::test::filesBelow (root), expected);
 }
 
 TEST_F (DatabaseTest, AFailedFirstStartLeavesNoDatabaseAndTheNextStartCompletesIt)

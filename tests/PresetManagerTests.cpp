@@ -703,6 +703,80 @@ TEST_F (ManagerTest, AStoreFileThatCannotBeWrittenIsNotQueuedAndTheUserIsTold)
     boxes->texts.clear();
 }
 
+TEST_F (ManagerTest, ASaveOnAFullDiskTellsTheUserAndWritesNothing)
+{
+    open();
+    const auto data = record (8);
+    const auto hash = vn::presetHash (data.getData(), (int) data.getSize());
+    const juce::File file (manager->getFiles().getPathForHash (hash));
+    const auto storeBefore = vn::test::filesBelow (vn::test::storeRoot());
+    const auto message = "Error\nThe preset could not be saved: its file\n" + file.getFullPathName() + "\ncannot be written.";
+
+    {
+        const vn::test::FileSizeLimit full (8192);
+        script.uploadAnswers.push_back ({ "On a full disk", false });
+        EXPECT_TRUE (manager->saveNewPreset (data.getData(), (int) data.getSize(), "x", {}).name.isEmpty());
+    }
+    EXPECT_EQ (boxes->texts, juce::StringArray (message));
+    boxes->texts.clear();
+    EXPECT_FALSE (file.exists());
+    EXPECT_EQ (vn::test::filesBelow (vn::test::storeRoot()), storeBefore) << "no short or temporary file";
+    EXPECT_TRUE (queue().empty());
+    EXPECT_FALSE (manager->presetExists (hash));
+
+    // A short file left by an earlier program is no obstacle once there is room again.
+    ASSERT_TRUE (file.replaceWithData (data.getData(), 8192));
+    script.uploadAnswers.push_back ({ "With room", false });
+    EXPECT_EQ (manager->saveNewPreset (data.getData(), (int) data.getSize(), "x", {}).name, "With room");
+    juce::MemoryBlock stored;
+    ASSERT_TRUE (file.loadFileAsData (stored));
+    EXPECT_EQ (stored, data);
+    EXPECT_EQ (queue().size(), 2u);
+    juce::MemoryBlock loaded;
+    EXPECT_TRUE (manager->loadPresetFile (hash, loaded));
+    EXPECT_EQ (loaded, data);
+}
+
+TEST_F (ManagerTest, LoadingReadsOneCompleteRecordAtMost)
+{
+    open();
+    const auto full = record (9);
+    juce::MemoryBlock older (full.getData(), 3000);  // an older, shorter program version
+    juce::MemoryBlock longer (full);
+    longer.append ("x", 1);
+    juce::MemoryBlock changed (full);
+    changed[500] = (char) (changed[500] ^ 1);
+
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock stored;
+        juce::String hash;
+        bool loads;
+    };
+    const Case cases[] = {
+        { "a record", full, vn::presetHash (full.getData(), (int) full.getSize()), true },
+        { "an older record", older, vn::presetHash (older.getData(), (int) older.getSize()), true },
+        { "longer than a record", longer, vn::presetHash (longer.getData(), (int) longer.getSize()), false },
+        { "a record with a byte more", longer, vn::presetHash (full.getData(), (int) full.getSize()), false },
+        { "cut short", older, vn::presetHash (full.getData(), (int) full.getSize()), false },
+        { "a changed byte", changed, vn::presetHash (full.getData(), (int) full.getSize()), false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        const juce::File file (manager->getFiles().getPathForHash (c.hash));
+        ASSERT_TRUE (file.getParentDirectory().createDirectory());
+        ASSERT_TRUE (file.replaceWithData (c.stored.getData(), c.stored.getSize()));
+        juce::MemoryBlock data ("x", 1);
+        EXPECT_EQ (manager->loadPresetFile (c.hash, data), c.loads);
+        juce::MemoryBlock expected ("x", 1);
+        if (c.loads)
+            expected.append (c.stored.getData(), c.stored.getSize());
+        EXPECT_EQ (data, expected) << "appended when loaded, untouched otherwise";
+    }
+}
+
 //==============================================================================
 struct OperationCase
 {
@@ -912,6 +986,24 @@ TEST_F (ManagerTest, ProfileFieldsKeepOnePendingChangeEach)
     // Only a profile column can be named.
     EXPECT_EQ (manager->getUserField ("dave", "website FROM users_4; --"), "");
     EXPECT_EQ (manager->getUserField ("dave", "private"), "");
+}
+
+TEST_F (ManagerTest, OnlyTheSixProfileFieldsAreQueued)
+{
+    open();
+    const char* const fields[] = { "teaser", "image_hash", "website", "soundcloud", "facebook", "twitter" };
+    for (const auto* field : fields)
+        manager->setUserInfo ("erin", field, juce::String ("new ") + field);
+    for (const auto* other : { "name", "private", "", "Teaser", "teaser; DROP TABLE users_4", "email" })
+        manager->setUserInfo ("erin", other, "x");
+
+    Rows expected;
+    for (const auto* field : fields)
+        expected.push_back ({ "set_user_info", "erin", field, std::string ("new ") + field, "", "", "", "", "", "" });
+    EXPECT_EQ (queue(), expected);
+    EXPECT_EQ (RawDb (vn::test::databaseFile()).rows ("SELECT * FROM users_4 WHERE name='erin';"),
+               (Rows { { "erin", "new teaser", "new image_hash", "new website", "new soundcloud", "new facebook",
+                         "new twitter" } }));
 }
 
 TEST_F (ManagerTest, ReadOperations)

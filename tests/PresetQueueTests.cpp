@@ -224,6 +224,54 @@ TEST_F (QueueTest, TheUploaderRemovesExactlyTheRowItSent)
     EXPECT_EQ (db->readQueueRow (0).getValue1(), "h1");
 }
 
+// Rows as another writer (an older migration, a hand edit) may have stored them: the uploader
+// still removes exactly the row it read, by its row id, and nothing else; otherwise the same row
+// would be sent again and again and the queue would never drain.
+TEST_F (QueueTest, RowsOfAnyStoredShapeAreRemovedExactly)
+{
+    const char* const shapes[][2] = {
+        { "keys out of order", "('new_preset', 'h1', 'version', '12', 'name', 'N', 'created_on', '2024-01-01', 'parent_hash', '')" },
+        { "a key twice", "('set_tag', 'h1', 'value', 'pad', 'value', 'bass', '', '', '', '')" },
+        { "a value under an empty key", "('set_tag', 'h1', '', 'lost', 'value', 'pad', '', '', '', '')" },
+        { "NULL columns", "('set_user_info', NULL, 'teaser', NULL, NULL, NULL, '', '', '', '')" },
+        { "a gap between pairs", "('set_rating', 'h1', '', '', 'value', '3', '', '', 'zzz', 'x')" },
+    };
+    const juce::String insert ("INSERT INTO queue_2(key1, value1, key2, value2, key3, value3, key4, value4, key5, value5) VALUES");
+    for (const auto& [what, values] : shapes)
+    {
+        SCOPED_TRACE (what);
+        {
+            RawDb raw (vn::test::databaseFile());
+            raw.exec ("DELETE FROM queue_2;");
+            raw.exec (insert + values + ";");
+        }
+        const auto read = db->readQueueRow (0);
+        // Behind it another command, then what the row reads as, stored in order.
+        db->enqueueCommand ("unknown", "x");
+        db->execute ("INSERT INTO queue_2(key1, value1, key2, value2, key3, value3, key4, value4, key5, value5, key6, value6, "
+                     "key7, value7, key8, value8) VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?);",
+                     [&read] {
+                         juce::StringArray columns { read.getKey1(), read.getValue1() };
+                         for (int i = 0; i < 7; ++i)
+                             columns.addArray ({ read.getParamKey (i), read.getParamValue (i) });
+                         return columns;
+                     }());
+        ASSERT_EQ (db->countQueueRows(), 3);
+
+        db->deleteQueueRow (read);
+        EXPECT_EQ (db->countQueueRows(), 2) << "the row that was read is gone";
+        EXPECT_EQ (db->readQueueRow (0).getKey1(), "unknown");
+        const auto normalised = db->readQueueRow (1);
+        EXPECT_EQ (normalised.getKey1(), read.getKey1()) << "the same command stored in order stays";
+
+        // Deleting the same read row again removes nothing, even where its columns now match.
+        db->deleteQueueRow (read);
+        EXPECT_EQ (db->countQueueRows(), 2);
+        db->deleteQueueRow (normalised);
+        EXPECT_EQ (db->countQueueRows(), 1);
+    }
+}
+
 TEST_F (QueueTest, ReadingRows)
 {
     RawDb raw (vn::test::databaseFile());

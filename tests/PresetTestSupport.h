@@ -10,8 +10,10 @@
 #include <juce_core/juce_core.h>
 #include <sqlite3.h>
 
+#include <csignal>
 #include <mutex>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace vn::test
@@ -162,6 +164,46 @@ inline void createCurrentDatabase()
     db.exec (Database::createUsersTable);
     db.exec (Database::createInfoTable);
     db.exec (Database::createQueueTable);
+}
+
+// While it lives, no regular file of this process can grow past `bytes` (as under "ulimit -f"):
+// writes beyond it come back short or fail, as on a disk that fills up. The signal that would
+// end the process is ignored, as a host that survives such a disk would.
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit (rlim_t bytes)
+    {
+        previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+        getrlimit (RLIMIT_FSIZE, &previous);
+        rlimit limited = previous;
+        limited.rlim_cur = bytes;
+        if (setrlimit (RLIMIT_FSIZE, &limited) != 0)
+            ADD_FAILURE() << "cannot set the file-size limit";
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit (RLIMIT_FSIZE, &previous);
+        std::signal (SIGXFSZ, previousHandler);
+    }
+
+    FileSizeLimit (const FileSizeLimit&) = delete;
+    FileSizeLimit& operator= (const FileSizeLimit&) = delete;
+
+private:
+    rlimit previous {};
+    void (*previousHandler) (int) = nullptr;
+};
+
+// Every file below the folder (the lock file aside), by path relative to it.
+inline juce::StringArray filesBelow (const juce::File& folder)
+{
+    juce::StringArray names;
+    for (const auto& f : folder.findChildFiles (juce::File::findFiles, true, "*", juce::File::FollowSymlinks::no))
+        if (f.getFileName() != ".presets.lock")
+            names.add (f.getRelativePathFrom (folder));
+    names.sort (false);
+    return names;
 }
 
 struct ArchiveEntry
