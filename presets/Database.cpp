@@ -117,6 +117,11 @@ EntryKind classifyEntry (const juce::String& name)
     return EntryKind::other;
 }
 
+juce::String unpackFailure (const juce::String& error)
+{
+    return "Can't Open Database\nThe factory presets could not be unpacked: " + error + "\n";
+}
+
 juce::String textOf (const char* text)
 {
     return text != nullptr ? juce::String::fromUTF8 (text) : juce::String();
@@ -189,14 +194,14 @@ Database::Database (PresetManager* owner_, MessageBoxPoster* poster_, const void
             // Without the unpacked database no empty file is created in its place, so that the
             // next start unpacks it again.
             mayCreateFile = false;
-            postMessageBox ("Can't Open Database\nThe factory presets could not be unpacked: " + error + "\n");
+            postMessageBox (unpackFailure (error));
             return;
         }
     }
     else
     {
         if (archive != nullptr && ! storeFilesComplete)
-            postMessageBox ("Can't Open Database\nThe factory presets could not be unpacked: " + error + "\n");
+            postMessageBox (unpackFailure (error));
 
         if (refusesFile() && ! replaceUnreadableFile (archive.get()))
             return;
@@ -356,7 +361,7 @@ bool Database::replaceUnreadableFile (juce::ZipFile* archive)
 
     juce::String error;
     if (archive != nullptr && ! writeFactoryDatabase (*archive, error))
-        postMessageBox ("Can't Open Database\nThe factory presets could not be unpacked: " + error + "\n");
+        postMessageBox (unpackFailure (error));
     return true;
 }
 

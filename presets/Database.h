@@ -12,11 +12,6 @@
 
 struct sqlite3;
 
-namespace juce
-{
-class ZipFile;
-}
-
 namespace vn
 {
 class Files;
@@ -28,6 +23,11 @@ class StoreWriter;
 // unpacked from the built-in factory archive, older schemas are migrated step by step, and every
 // other part of the library issues its SQL through the statement operations below, each one
 // under the database's recursive lock. Failures are posted as message boxes, never thrown.
+//
+// Each start also mends what an earlier one may have left broken: the archive's store files are
+// checked by size and hash and written again when wrong; a file without the current tables gets
+// them, and an empty catalogue the factory rows; a file SQLite refuses is kept under a new name
+// and replaced by a new library. Nothing that presets.db holds is deleted or overwritten.
 class Database
 {
 public:

@@ -492,20 +492,9 @@ juce::String PresetManager::getUserField (const juce::String& name, const juce::
 
 bool PresetManager::loadPresetFile (const juce::String& hash, juce::MemoryBlock& data)
 {
-    const auto path = files->getPathForHash (hash);
-    if (path.isEmpty())
-        return false;
-    const juce::File file (path);
-    if (! file.existsAsFile() || file.getSize() > (juce::int64) Document::programSize)
-        return false;
-
-    // Never more than one record, even if the file grows meanwhile; a damaged file counts as missing.
-    juce::FileInputStream in (file);
-    if (! in.openedOk())
-        return false;
+    // Never more than one record; a damaged file counts as missing.
     juce::MemoryBlock bytes;
-    in.readIntoMemoryBlock (bytes, (ssize_t) Document::programSize + 1);
-    if (bytes.getSize() > Document::programSize || ! isHashOf (hash, bytes.getData(), bytes.getSize()))
+    if (! storeWriter->readStoreFile (hash, (std::int64_t) Document::programSize, bytes))
         return false;
     data.append (bytes.getData(), bytes.getSize());
     return true;

@@ -78,21 +78,33 @@ juce::Result StoreWriter::writeStoreFile (const juce::String& hash, const void* 
     return writeFile (juce::File (path), data, size);
 }
 
-bool StoreWriter::holdsStoreFile (const juce::String& hash, std::int64_t size) const
+bool StoreWriter::readStoreFile (const juce::String& hash, std::int64_t maxSize, juce::MemoryBlock& bytes) const
 {
+    bytes.reset();
     const auto path = files.getPathForHash (hash);
-    if (path.isEmpty() || size < 0)
+    if (path.isEmpty() || maxSize < 0)
         return false;
     const juce::File file (path);
-    if (! file.existsAsFile() || file.getSize() != size)
+    if (! file.existsAsFile() || file.getSize() > maxSize)
         return false;
 
     juce::FileInputStream in (file);
     if (! in.openedOk())
         return false;
+    // One byte more than allowed shows a file that grew meanwhile.
+    in.readIntoMemoryBlock (bytes, (ssize_t) maxSize + 1);
+    return (std::int64_t) bytes.getSize() <= maxSize && isHashOf (hash, bytes.getData(), bytes.getSize());
+}
+
+bool StoreWriter::holdsStoreFile (const juce::String& hash, std::int64_t size) const
+{
     juce::MemoryBlock bytes;
-    if (size > 0 && in.readIntoMemoryBlock (bytes, (ssize_t) size + 1) != (std::size_t) size)
-        return false;
-    return isHashOf (hash, bytes.getData(), bytes.getSize());
+    return readStoreFile (hash, size, bytes) && (std::int64_t) bytes.getSize() == size;
+}
+
+bool StoreWriter::holdsStoreFile (const juce::String& hash) const
+{
+    juce::MemoryBlock bytes;
+    return readStoreFile (hash, maxStoreFileSize, bytes);
 }
 } // namespace vn

@@ -33,9 +33,18 @@ public:
 
     // Whether the store file of the hash is complete: exactly `size` bytes, named by its content.
     bool holdsStoreFile (const juce::String& hash, std::int64_t size) const;
+    // The same when the size is not known yet (before a download): any size up to maxStoreFileSize.
+    bool holdsStoreFile (const juce::String& hash) const;
+
+    // Larger than any preset record or profile picture; a bigger file is no store file.
+    static constexpr std::int64_t maxStoreFileSize = 1 << 20;
 
     // Writes any file whole or not at all (the database unpacked from the archive).
     static juce::Result writeFile (const juce::File& target, const void* data, std::size_t size);
+
+    // Reads the store file of the hash into bytes when it is complete and at most maxSize bytes
+    // long; false otherwise (bytes then hold nothing of use). Never reads more than maxSize + 1.
+    bool readStoreFile (const juce::String& hash, std::int64_t maxSize, juce::MemoryBlock& bytes) const;
 
 private:
     Files files;

@@ -116,6 +116,7 @@ TEST_F (StoreIntegrityTest, OnlyACompleteFileCountsAsPresent)
         }
         const bool complete = content && *content == record;
         EXPECT_EQ (writer.holdsStoreFile (hash, (std::int64_t) record.getSize()), complete);
+        EXPECT_EQ (writer.holdsStoreFile (hash), complete) << "the same before its size is known";
 
         // Writing mends whatever is there, and leaves a complete file alone.
         const auto identifier = file.getFileIdentifier();
