@@ -719,8 +719,8 @@ bool Database::extractPictures()
 
         const auto hash = md5Hex (text);
         juce::MemoryBlock bytes;
-        if (bytes.fromBase64Encoding (text) && bytes.getSize() > 0 && ! storeWriter->holdsStoreFile (hash, (std::int64_t) bytes.getSize())
-            && isDecodablePng (bytes.getData(), bytes.getSize()))
+        // A complete file of that hash is left alone; a missing or damaged one is written.
+        if (bytes.fromBase64Encoding (text) && bytes.getSize() > 0 && isDecodablePng (bytes.getData(), bytes.getSize()))
             storeWriter->writeStoreFile (hash, bytes.getData(), bytes.getSize());
 
         if (! run ("UPDATE users_4_upgrade SET image_hash=? WHERE image_hash=?;", { hash, text }))
