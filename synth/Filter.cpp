@@ -2,6 +2,7 @@
 
 #include "core/AudioMath.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace vn
@@ -22,6 +23,7 @@ double Filter::onePoleCoefficient (float cutoff, double omegaFactor) noexcept
 
 double Filter::stateVariableCoefficient (float cutoff, double omegaFactor) noexcept
 {
-    return 2.0 * std::sin (omega (cutoff, omegaFactor));
+    constexpr double halfPi = 1.5707963267948966;
+    return 2.0 * std::sin (std::min (omega (cutoff, omegaFactor), halfPi));
 }
 } // namespace vn
