@@ -23,7 +23,8 @@ double Filter::onePoleCoefficient (float cutoff, double omegaFactor) noexcept
 
 double Filter::stateVariableCoefficient (float cutoff, double omegaFactor) noexcept
 {
-    constexpr double halfPi = 1.5707963267948966;
-    return 2.0 * std::sin (std::min (omega (cutoff, omegaFactor), halfPi));
+    // The top cutoff's share of the rate at 44.1 kHz (50 pi / 44100 as AudioMath has it).
+    static const double topOmega = omega (1.0f, 157.07963267948966 / 44100.0);
+    return 2.0 * std::sin (std::min (omega (cutoff, omegaFactor), topOmega));
 }
 } // namespace vn

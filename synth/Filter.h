@@ -29,9 +29,10 @@ public:
     // One-pole pole a = exp(-2 pi fc / fs).
     static double onePoleCoefficient (float cutoff, double omegaFactor) noexcept;
 
-    // State-variable coefficient f = 2 sin(pi fc / fs), before the stability clamp. fc is held
-    // at fs / 2 at rates below twice the top cutoff: beyond it the sine falls back and turns
-    // negative, which no clamp from above catches and which makes the update grow without bound.
+    // State-variable coefficient f = 2 sin(pi fc / fs), before the stability clamp. Below
+    // 44.1 kHz fc is held at the share of the rate that the top cutoff has at 44.1 kHz (0.41 fs):
+    // higher, the sine comes close to 2, then falls back and turns negative above fs / 2, which no
+    // clamp from above catches and which makes the update grow without bound.
     static double stateVariableCoefficient (float cutoff, double omegaFactor) noexcept;
 
     // Damping q from a normalised resonance r: 0.01 above 0.99, else 1 - r for r > 0, else 1.
