@@ -7,6 +7,13 @@
 
 namespace vn
 {
+namespace
+{
+// omega of the top cutoff at 44.1 kHz: exp (cutoffRangeLog) x 50 pi / 44100, formed as AudioMath
+// forms them (computed here, at load time, rather than on the audio thread's first call).
+const double topOmega = std::exp (8.5 * std::log (2.0)) * (157.07963267948966 / 44100.0);
+} // namespace
+
 double Filter::omega (float cutoff, double omegaFactor) noexcept
 {
     if (cutoff < 0.0f)
@@ -23,8 +30,6 @@ double Filter::onePoleCoefficient (float cutoff, double omegaFactor) noexcept
 
 double Filter::stateVariableCoefficient (float cutoff, double omegaFactor) noexcept
 {
-    // The top cutoff's share of the rate at 44.1 kHz (50 pi / 44100 as AudioMath has it).
-    static const double topOmega = omega (1.0f, 157.07963267948966 / 44100.0);
     return 2.0 * std::sin (std::min (omega (cutoff, omegaFactor), topOmega));
 }
 } // namespace vn

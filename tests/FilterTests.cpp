@@ -195,6 +195,30 @@ TEST (FilterLaws, CoefficientAndClampTable)
     EXPECT_DOUBLE_EQ (Filter::clampFrequency (1.0, 1.0), 0.99);
 }
 
+// From 44.1 kHz up the state-variable coefficient follows the law unchanged, bit for bit; below,
+// the cutoff stops at the share of the rate the top cutoff has at 44.1 kHz, so the coefficient
+// never passes its 44.1 kHz top value (and never turns back down or negative).
+TEST (FilterLaws, StateVariableCoefficientAtEveryRate)
+{
+    const double top = Filter::stateVariableCoefficient (1.0f, omega44100);
+    for (double rate : { 8000.0, 16000.0, 22050.0, 32000.0, 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        const double factor = 157.07963267948966 / rate;
+        double previous = 0.0;
+        for (float c = 0.0f; c <= 1.0f; c += 1.0f / 64.0f)
+        {
+            const double f = Filter::stateVariableCoefficient (c, factor);
+            if (rate >= 44100.0)
+                EXPECT_EQ (f, 2.0 * std::sin (Filter::omega (c, factor))) << c << " at " << rate;
+            EXPECT_GE (f, previous) << c << " at " << rate;
+            EXPECT_LE (f, top) << c << " at " << rate;
+            previous = f;
+        }
+        if (rate < 44100.0)
+            EXPECT_EQ (Filter::stateVariableCoefficient (1.0f, factor), top) << rate;
+    }
+}
+
 TEST (FilterLaws, TypeAndRoutingDecoding)
 {
     EXPECT_EQ (FilterWrapper::decodeType (1.0f), 10);
