@@ -105,6 +105,8 @@ TEST (VstEntry, OutputPinsAreOneActiveStereoPair)
     auto plugin = loadPlugin();
     ASSERT_NE (plugin, nullptr);
     constexpr int effGetInputProperties = 33, effGetOutputProperties = 34;
+    // Hosts hand over the SDK's 128-byte record; JUCE writes up to its reserved tail.
+    static_assert (sizeof (Vst2::VstPinProperties) == 128);
     constexpr int pinIsActive = 1 << 0, pinIsStereo = 1 << 1, pinUseSpeaker = 1 << 2, speakerArrStereo = 1;
 
     const struct { int opcode, pin; std::intptr_t answer; int flags; } pins[] = {

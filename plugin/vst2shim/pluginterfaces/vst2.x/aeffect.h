@@ -3,6 +3,8 @@
 // fst.h declares the speaker arrangement with a flexible speaker array, while JUCE sizes and
 // copies it as the fixed layout of eight speakers; a host asking for or setting the arrangement
 // would then read and write past the block JUCE allocated. The type is given its eight speakers here.
+// Its pin properties lack the 48 reserved bytes at the end of the SDK's (128 bytes in all), into
+// which JUCE writes the terminator of a full short label; they get them back here.
 //
 // fst.h also leaves some constants unknown: it gives them made-up values (100000 plus a line
 // number), or 0 for flags, so that JUCE compiles but talks past the host (pins without flags,
@@ -12,6 +14,7 @@
 #pragma once
 
 #define VstSpeakerArrangement VstSpeakerArrangementOfFst
+#define VstPinProperties VstPinPropertiesOfFst
 #define audioMasterIOChanged audioMasterIOChangedOfFst
 #define audioMasterGetAutomationState audioMasterGetAutomationStateOfFst
 #define audioMasterVendorSpecific audioMasterVendorSpecificOfFst
@@ -81,6 +84,7 @@
 #define kVstPinUseSpeaker kVstPinUseSpeakerOfFst
 #include <pluginterfaces/fst/aeffect.h>
 #undef VstSpeakerArrangement
+#undef VstPinProperties
 #undef audioMasterIOChanged
 #undef audioMasterGetAutomationState
 #undef audioMasterVendorSpecific
@@ -155,6 +159,15 @@ typedef struct
     int numChannels;
     VstSpeakerProperties speakers[8];
 } VstSpeakerArrangement;
+
+typedef struct
+{
+    char label[64];
+    int flags;
+    int arrangementType;
+    char shortLabel[8];
+    char future[48];
+} VstPinProperties;
 
 // The values of the VST 2.4 SDK's aeffect.h and aeffectx.h, as every VST 2.4 host uses them,
 // typed as fst.h types the names it knows.
