@@ -336,19 +336,15 @@ void AudioProcessorPolyraAndPolyraLite::renderMaster (juce::AudioBuffer<float>& 
 {
     if (n <= 0)
         return;
+    const float g = masterVolumePort->read() * 0.5f;
     if (! segmentHasOutput)
     {
         for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
             buffer.clear (ch, s, n);
+        masterStage.hold (g);
         return;
     }
-    const float g = masterVolumePort->read() * 0.5f;
-    for (int ch = 0; ch < juce::jmin (2, buffer.getNumChannels()); ++ch)
-    {
-        float* x = buffer.getWritePointer (ch, s);
-        for (int i = 0; i < n; ++i)
-            x[i] *= g;
-    }
+    masterStage.process (buffer.getWritePointer (0, s), buffer.getNumChannels() > 1 ? buffer.getWritePointer (1, s) : nullptr, n, g);
     // Any channel beyond the stereo pair carries no voice.
     for (int ch = 2; ch < buffer.getNumChannels(); ++ch)
         buffer.clear (ch, s, n);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AudioProcessorNotesBase.h"
+#include "synth/MasterStage.h"
 #include "synth/WaveProcessor.h"
 
 #include <array>
@@ -106,6 +107,7 @@ private:
 
     std::array<ControlPort*, numRegisteredProcessorParameters> parameterPorts {};
     ControlPort* masterVolumePort = nullptr;
+    MasterStage masterStage;
     int qualityIndex = -1;
     int playModeIndex = -1;
     int oscillatorWaveIndex[6] { -1, -1, -1, -1, -1, -1 };

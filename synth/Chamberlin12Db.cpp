@@ -255,6 +255,7 @@ void Chamberlin12Db::run (int n) noexcept
     }
 
     st.store (*this);
+    resetIfNotFinite();
     cursors[0] = inLeft + (n > 0 ? n : 0);
     cursors[1] = inRight + (n > 0 ? n : 0);
     outputCursors[0] = outLeft + (n > 0 ? n : 0);
@@ -354,6 +355,8 @@ void Chamberlin12Db::runSerial (Chamberlin12Db& first, Chamberlin12Db& second, i
 
     one.store (first);
     two.store (second);
+    first.resetIfNotFinite();
+    second.resetIfNotFinite();
     first.cursors[0] = inLeft + n;
     first.cursors[1] = inRight + n;
     first.outputCursors[0] = second.outputCursors[0] = outLeft + n;
@@ -504,6 +507,7 @@ bool Chamberlin12Db::processInSeries (const Slot& a, const Slot& b, PortBase<2, 
         stages, cutoffs, block.channel[0], block.channel[1], left, right, n);
     for (int k = 0; k < count; ++k)
     {
+        stages[k]->resetIfNotFinite();
         stages[k]->cursors[0] = block.channel[0] + n;
         stages[k]->cursors[1] = block.channel[1] + n;
         stages[k]->outputCursors[0] = left + n;

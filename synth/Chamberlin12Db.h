@@ -71,6 +71,13 @@ public:
     // Clears low and band of both channels; frequency and damping stay.
     void reset() override;
 
+    // reset() when a state value is not finite; every run ends with it.
+    void resetIfNotFinite() noexcept
+    {
+        if (! allFinite (lowLeft, bandLeft, lowRight, bandRight))
+            reset();
+    }
+
     const PortBase<2, 512>* input;
     const PortBase<1, 512>* cutoff;
     const PortBase<1, 512>* resonance;

@@ -3,6 +3,8 @@
 #include "core/AudioNode.h"
 #include "core/Port.h"
 
+#include <cmath>
+
 namespace vn
 {
 /*  Base of the filter kernels. The kernels work on stereo blocks (both channels independent,
@@ -27,7 +29,10 @@ public:
     // One-pole pole a = exp(-2 pi fc / fs).
     static double onePoleCoefficient (float cutoff, double omegaFactor) noexcept;
 
-    // State-variable coefficient f = 2 sin(pi fc / fs), before the stability clamp.
+    // State-variable coefficient f = 2 sin(pi fc / fs), before the stability clamp. Below
+    // 44.1 kHz fc is held at the share of the rate that the top cutoff has at 44.1 kHz (0.41 fs):
+    // higher, the sine comes close to 2, then falls back and turns negative above fs / 2, which no
+    // clamp from above catches and which makes the update grow without bound.
     static double stateVariableCoefficient (float cutoff, double omegaFactor) noexcept;
 
     // Damping q from a normalised resonance r: 0.01 above 0.99, else 1 - r for r > 0, else 1.
@@ -40,6 +45,15 @@ public:
 
     // Keeps the state-variable update stable: f >= 2 - q becomes (2 - q) - 0.01.
     static double clampFrequency (double f, double q) noexcept { return f >= 2.0 - q ? (2.0 - q) - 0.01 : f; }
+
+    // True when every value is finite: a state that is not is cleared, so that one bad input
+    // block (a non-finite or enormous sample or control value) does not keep the slot silent or
+    // broken until the next note resets it.
+    static bool allFinite (double a, double b, double c, double d) noexcept
+    {
+        return std::isfinite (a) && std::isfinite (b) && std::isfinite (c) && std::isfinite (d);
+    }
+    static bool allFinite (double a, double b) noexcept { return std::isfinite (a) && std::isfinite (b); }
 
     // Added to every state update so that a silent input never leaves denormal states.
     static constexpr double antiDenormal = static_cast<double> (1e-14f);

@@ -67,5 +67,7 @@ void OnePole::run (int n) noexcept
 
     stateLeft = left;
     stateRight = right;
+    if (! allFinite (stateLeft, stateRight))
+        reset();
 }
 } // namespace vn

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <random>
@@ -37,6 +38,8 @@ struct ReferenceFilter
         else if (c > 1.0f) c = 1.0f;
         return std::exp ((double) c * (8.5 * std::log (2.0))) * factor;
     }
+    // The state-variable coefficient, its cutoff held at the top cutoff's share of 44.1 kHz.
+    static double svfF (float c, double factor) { return 2.0 * std::sin (std::min (w (c, factor), w (1.0f, omega44100))); }
     static double q (float r) { return r > 0.99f ? 0.01 : (r > 0.0f ? 1.0 - (double) r : 1.0); }
     static double clampF (double f, double damping) { return f >= 2.0 - damping ? (2.0 - damping) - 0.01 : f; }
 
@@ -66,7 +69,7 @@ struct ReferenceFilter
         }
         const int response = type <= 2 ? -1 : (type <= 7 ? type - 3 : (type == 8 ? 0 : (type == 9 ? 1 : 2)));
         const bool stickyClamp = ! cutoff.perSample && resonance != nullptr && resonance->perSample;
-        double stuck = 2.0 * std::sin (w (cutoff.sample (0), factor));
+        double stuck = svfF (cutoff.sample (0), factor);
         for (int i = 0; i < n; ++i)
         {
             const float c = cutoff.sample (i);
@@ -93,7 +96,7 @@ struct ReferenceFilter
                 }
                 else
                 {
-                    f = clampF (2.0 * std::sin (w (c, factor)), damping1);
+                    f = clampF (svfF (c, factor), damping1);
                 }
                 result[ch][i] = svf (response, x, f, damping1, low[ch], band[ch]);
             }
@@ -101,7 +104,7 @@ struct ReferenceFilter
         if (type >= 8)
             for (int i = 0; i < n; ++i)
             {
-                const double f = clampF (2.0 * std::sin (w (cutoff.sample (i), factor)), 1.0);
+                const double f = clampF (svfF (cutoff.sample (i), factor), 1.0);
                 for (int ch = 0; ch < 2; ++ch)
                     result[ch][i] = svf (response, result[ch][i], f, 1.0, low2[ch], band2[ch]);
             }
@@ -190,6 +193,30 @@ TEST (FilterLaws, CoefficientAndClampTable)
     // q = 1 clamps whenever f reaches 1.0, i.e. from fs / 6.
     EXPECT_EQ (Filter::clampFrequency (0.999, 1.0), 0.999);
     EXPECT_DOUBLE_EQ (Filter::clampFrequency (1.0, 1.0), 0.99);
+}
+
+// From 44.1 kHz up the state-variable coefficient follows the law unchanged, bit for bit; below,
+// the cutoff stops at the share of the rate the top cutoff has at 44.1 kHz, so the coefficient
+// never passes its 44.1 kHz top value (and never turns back down or negative).
+TEST (FilterLaws, StateVariableCoefficientAtEveryRate)
+{
+    const double top = Filter::stateVariableCoefficient (1.0f, omega44100);
+    for (double rate : { 8000.0, 16000.0, 22050.0, 32000.0, 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        const double factor = 157.07963267948966 / rate;
+        double previous = 0.0;
+        for (float c = 0.0f; c <= 1.0f; c += 1.0f / 64.0f)
+        {
+            const double f = Filter::stateVariableCoefficient (c, factor);
+            if (rate >= 44100.0)
+                EXPECT_EQ (f, 2.0 * std::sin (Filter::omega (c, factor))) << c << " at " << rate;
+            EXPECT_GE (f, previous) << c << " at " << rate;
+            EXPECT_LE (f, top) << c << " at " << rate;
+            previous = f;
+        }
+        if (rate < 44100.0)
+            EXPECT_EQ (Filter::stateVariableCoefficient (1.0f, factor), top) << rate;
+    }
 }
 
 TEST (FilterLaws, TypeAndRoutingDecoding)
@@ -438,6 +465,99 @@ TEST_F (FilterFixture, ACutoffBlockHoldingOneValueAcrossARateChange)
             }
         }
     root.math->setSampleRate (44100.0);
+}
+
+// At rates below twice the top cutoff (36.2 kHz) the cutoff law asks for frequencies above half
+// the rate. Every type stays bounded there too, over sweeping and settled cutoffs, full
+// resonance and every coefficient path, and rings down to silence afterwards.
+TEST_F (FilterFixture, EveryTypeStaysBoundedAtEveryRate)
+{
+    for (double rate : { 8000.0, 11025.0, 16000.0, 22050.0, 32000.0, 44100.0, 48000.0, 96000.0, 192000.0 })
+    {
+        root.math->setSampleRate (rate);
+        for (int type = 1; type < FilterWrapper::numTypes; ++type)
+            for (int path = 0; path < 4; ++path)
+            {
+                Stereo bus;
+                Mono cutoff, resonance;
+                vn::Port<1, 1, 11> typePort;
+                typePort.setStepIndex (type);
+                FilterWrapper wrapper (&root, { &bus, &cutoff, &resonance, &typePort, &bus });
+                float peak = 0.0f;
+                for (int block = 0; block < 60; ++block)
+                {
+                    // Sweeps as the smoothed modulation gives them, or constants.
+                    fillAudio (bus, 512);
+                    const auto sweep = [&] (Mono& port, bool perSample, float lo, float hi, float speed) {
+                        port.perSample = perSample;
+                        for (int i = 0; i < 512; ++i)
+                            port.data[i] = lo + (hi - lo) * (0.5f + 0.5f * std::sin (speed * static_cast<float> (block * 512 + i)));
+                    };
+                    sweep (cutoff, path < 2 && block % 3 != 0, 0.6f, 1.1f, 0.002f);
+                    sweep (resonance, path % 2 == 0, 0.9f, 1.0f, 0.0007f);
+                    wrapper.process (512);
+                    for (int i = 0; i < 1024; ++i)
+                        peak = std::max (peak, std::abs (bus.data[i]));
+                }
+                EXPECT_LT (peak, 1000.0f) << "type " << type << " path " << path << " at " << rate << " Hz";
+                for (int block = 0; block < 200; ++block)
+                {
+                    bus.perSample = true;
+                    std::fill (bus.data, bus.data + 1024, 0.0f);
+                    wrapper.process (512);
+                }
+                EXPECT_LT (std::abs (bus.data[511]) + std::abs (bus.data[1023]), 1e-3f)
+                    << "type " << type << " path " << path << " at " << rate << " Hz";
+            }
+    }
+    root.math->setSampleRate (44100.0);
+}
+
+// A block with a sample that is not finite (or a cutoff that is not) spoils that block only:
+// the next finite block comes out finite, through every type and path, alone and in series.
+TEST_F (FilterFixture, ANonFiniteBlockDoesNotSpoilTheNext)
+{
+    const float bad[] = { std::nanf (""), INFINITY, -INFINITY };
+    for (int type = 1; type < FilterWrapper::numTypes; ++type)
+        for (int path = 0; path < 3; ++path)  // bad sample, bad cutoff, bad sample through two slots in series
+            for (float value : bad)
+            {
+                Stereo bus;
+                Mono cutoff, resonance, cutoff2, resonance2;
+                vn::Port<1, 1, 11> typePort, typePort2;
+                typePort.setStepIndex (type);
+                typePort2.setStepIndex (type >= FilterWrapper::lowPass12 ? FilterWrapper::bandPass12 : FilterWrapper::lowPass24);
+                FilterWrapper wrapper (&root, { &bus, &cutoff, &resonance, &typePort, &bus });
+                FilterWrapper wrapper2 (&root, { &bus, &cutoff2, &resonance2, &typePort2, &bus });
+                cutoff2.setConstant (0.7f);
+                resonance2.setConstant (0.5f);
+                resonance.setConstant (0.5f);
+                auto run = [&] {
+                    if (path != 2 || ! FilterWrapper::processInSeries (wrapper, wrapper2, 512))
+                    {
+                        wrapper.process (512);
+                        if (path == 2)
+                            wrapper2.process (512);
+                    }
+                };
+                for (int block = 0; block < 3; ++block)
+                {
+                    fillAudio (bus, 512);
+                    fillControl (cutoff, true, 512, 0.0f, 1.0f);
+                    if (block == 1)
+                    {
+                        if (path == 1)
+                            cutoff.data[100] = value;
+                        else
+                            bus.channel[0][100] = bus.channel[1][300] = value;
+                    }
+                    run();
+                }
+                bool finite = true;
+                for (int i = 0; i < 1024; ++i)
+                    finite = finite && std::isfinite (bus.data[i]);
+                EXPECT_TRUE (finite) << "type " << type << " path " << path << " value " << value;
+            }
 }
 
 TEST_F (FilterFixture, SilentInputNeverLeavesDenormalStates)

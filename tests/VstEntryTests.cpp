@@ -97,4 +97,65 @@ TEST (VstEntry, RendersSilenceOfTheRightLength)
         ASSERT_EQ (result.right[i], 0.0f);
     }
 }
+// Hosts send and read the numbers of the VST 2.4 SDK, not names: the output pins must come back
+// as one active stereo pair (the stereo flag on the pair's first pin), and the opcodes JUCE
+// answers must sit under the numbers hosts send.
+TEST (VstEntry, OutputPinsAreOneActiveStereoPair)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    constexpr int effGetInputProperties = 33, effGetOutputProperties = 34;
+    // Hosts hand over the SDK's 128-byte record; JUCE writes up to its reserved tail.
+    static_assert (sizeof (Vst2::VstPinProperties) == 128);
+    constexpr int pinIsActive = 1 << 0, pinIsStereo = 1 << 1, pinUseSpeaker = 1 << 2, speakerArrStereo = 1;
+
+    const struct { int opcode, pin; std::intptr_t answer; int flags; } pins[] = {
+        { effGetOutputProperties, 0, 1, pinIsActive | pinIsStereo | pinUseSpeaker },
+        { effGetOutputProperties, 1, 1, pinIsActive | pinUseSpeaker },
+        { effGetOutputProperties, 2, 0, 0 },
+        { effGetInputProperties, 0, 0, 0 },
+    };
+    for (const auto& p : pins)
+    {
+        Vst2::VstPinProperties properties {};
+        EXPECT_EQ (plugin->dispatch (p.opcode, p.pin, 0, &properties), p.answer) << p.opcode << " pin " << p.pin;
+        EXPECT_EQ (properties.flags, p.flags) << p.opcode << " pin " << p.pin;
+        if (p.answer != 0)
+            EXPECT_EQ (properties.arrangementType, speakerArrStereo) << "pin " << p.pin;
+    }
+}
+
+TEST (VstEntry, ConstantsHaveTheirVst24Values)
+{
+    const struct { long long name, value; const char* what; } constants[] = {
+        { Vst2::kVstPinIsActive, 1 << 0, "kVstPinIsActive" },
+        { Vst2::kVstPinIsStereo, 1 << 1, "kVstPinIsStereo" },
+        { Vst2::kVstPinUseSpeaker, 1 << 2, "kVstPinUseSpeaker" },
+        { Vst2::audioMasterIOChanged, 13, "audioMasterIOChanged" },
+        { Vst2::audioMasterGetAutomationState, 24, "audioMasterGetAutomationState" },
+        { Vst2::audioMasterVendorSpecific, 35, "audioMasterVendorSpecific" },
+        { Vst2::audioMasterUpdateDisplay, 42, "audioMasterUpdateDisplay" },
+        { Vst2::effSetBypass, 44, "effSetBypass" },
+        { Vst2::effGetTailSize, 52, "effGetTailSize" },
+        { Vst2::effKeysRequired, 57, "effKeysRequired" },
+        { Vst2::effGetNumMidiInputChannels, 78, "effGetNumMidiInputChannels" },
+        { Vst2::effGetNumMidiOutputChannels, 79, "effGetNumMidiOutputChannels" },
+        { Vst2::kSpeakerArrStereoSurround, 2, "kSpeakerArrStereoSurround" },
+        { Vst2::kSpeakerArr51, 15, "kSpeakerArr51" },
+        { Vst2::kSpeakerArr81Music, 27, "kSpeakerArr81Music" },
+        { Vst2::kSpeakerC, 3, "kSpeakerC" },
+        { Vst2::kSpeakerLfe2, 19, "kSpeakerLfe2" },
+        { Vst2::kVstSmpte24fps, 0, "kVstSmpte24fps" },
+        { Vst2::kVstSmpte239fps, 10, "kVstSmpte239fps" },
+        { Vst2::kVstSmpte60fps, 13, "kVstSmpte60fps" },
+    };
+    for (const auto& c : constants)
+        EXPECT_EQ (c.name, c.value) << c.what;
+
+    // Through the entry point, by number: a synth takes all 16 MIDI channels and sends none.
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    EXPECT_EQ (plugin->dispatch (78), 16);
+    EXPECT_EQ (plugin->dispatch (79), 0);
+}
 } // namespace
