@@ -129,14 +129,21 @@ struct ProbeWindow : testing::Test
     }
 };
 
-// The host sets the probe's parameter; the probe shows it within three idle ticks.
+// The host sets the probe's parameter; the probe shows it within three idle ticks (the
+// sanitizers' builds run several times slower and are given more).
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+constexpr int idleTicksToShow = 20;
+#else
+constexpr int idleTicksToShow = 3;
+#endif
+
 TEST_F (ProbeWindow, AHostValueReachesTheProbeControlWithinThreeIdleTicks)
 {
     for (const float value : { 0.2f, 0.8f, 0.4f, 0.6f })
     {
         plugin->setParameter (index, value);
         int ticks = 0;
-        while (ticks < 3 && probeGreen (*plugin) != (int) std::lround (value * 255.0f))
+        while (ticks < idleTicksToShow && probeGreen (*plugin) != (int) std::lround (value * 255.0f))
         {
             idleFor (*plugin, idleIntervalMs);
             ++ticks;
