@@ -1,6 +1,5 @@
 #include "core/AudioProcessorBase.h"
 
-#include "controls/ButtonStates.h"
 #include "core/AudioProcessorMixin.h"
 #include "core/Document.h"
 #include "core/EventIds.h"
@@ -35,8 +34,7 @@ thread_local int processorChangeDepth = 0;
 AudioProcessorBase::AudioProcessorBase()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       AudioNode (nullptr),
-      document (std::make_unique<Document>()),
-      buttonStates (std::make_unique<ButtonStates> (dispatcher))
+      document (std::make_unique<Document>())
 {
     parameters.reserve (HostParameterList::numParameters);
 
@@ -119,10 +117,11 @@ void AudioProcessorBase::endBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
 juce::AudioProcessorEditor* AudioProcessorBase::createEditor() { return nullptr; }
 bool AudioProcessorBase::hasEditor() const { return false; }
 
-juce::AudioProcessorEditor* AudioProcessorBase::attachNewEditor (AudioEditorBase* editor)
+juce::AudioProcessorEditor* AudioProcessorBase::attachNewEditor (juce::AudioProcessorEditor* window)
 {
+    auto* editor = dynamic_cast<EditorInterface*> (window);
     if (editor == nullptr)
-        return nullptr;
+        return window;
     {
         const juce::ScopedLock sl (getCallbackLock());
         openEditor = editor;
@@ -142,20 +141,20 @@ juce::AudioProcessorEditor* AudioProcessorBase::attachNewEditor (AudioEditorBase
     documentModified = modified;
 
     postAssignmentsMade();
-    return editor;
+    return window;
 }
 
-void AudioProcessorBase::editorClosing (AudioEditorBase* editor)
+void AudioProcessorBase::editorClosing (EditorInterface* editor)
 {
     const juce::ScopedLock sl (getCallbackLock());
     if (openEditor.load() == editor)
         openEditor = nullptr;
 }
 
-AudioEditorBase* AudioProcessorBase::lockedOpenEditor() const
+EditorInterface::DialogCall AudioProcessorBase::enterEditorDialog() const
 {
     const juce::ScopedLock sl (getCallbackLock());
-    return openEditor.load();
+    return EditorInterface::DialogCall (openEditor.load());
 }
 
 void AudioProcessorBase::pushIntChange (int index, int step)
@@ -184,29 +183,27 @@ void AudioProcessorBase::pushCurrentState (int index)
 }
 
 //==============================================================================
+// The editor is found under the callback lock, which is never held while a dialog waits; the
+// open call keeps a closing editor from going before the call has returned.
 int AudioProcessorBase::showOkCancelBox (const juce::String& title, const juce::String& message, bool alternativeButtons)
 {
-    // The lock only finds the editor; it is never held while the dialog waits.
-    if (auto* editor = lockedOpenEditor())
-        return editor->showOkCancelDialog (title, message, alternativeButtons);
-    return 0;
+    const auto call = enterEditorDialog();
+    return call ? call->showOkCancelDialog (title, message, alternativeButtons) : 0;
 }
 
 juce::String AudioProcessorBase::showTextInputBox (const juce::String& title, const juce::String& prompt,
                                                    const juce::String& note, const juce::String& defaultText,
                                                    int maxLength, const juce::String& allowedCharacters)
 {
-    if (auto* editor = lockedOpenEditor())
-        return editor->showTextDialog (title, prompt, note, defaultText, maxLength, allowedCharacters);
-    return {};
+    const auto call = enterEditorDialog();
+    return call ? call->showTextDialog (title, prompt, note, defaultText, maxLength, allowedCharacters) : juce::String();
 }
 
 UploadResult AudioProcessorBase::showUploadDialog (const juce::String& title, const juce::String& prompt,
                                                    const juce::String& note, const juce::String& defaultText)
 {
-    if (auto* editor = lockedOpenEditor())
-        return editor->showUploadDialog (title, prompt, note, defaultText);
-    return {};
+    const auto call = enterEditorDialog();
+    return call ? call->showUploadDialog (title, prompt, note, defaultText) : UploadResult();
 }
 
 //==============================================================================
