@@ -96,6 +96,18 @@ TEST_F (ControlSnapshotsTest, ValueDisplaysAtThreeValues)
     const float amounts[] = { 0.5f, 0.75f, 0.0f };
     expectMatches (strip (group, 244, 619, [&] (int i) { for (int index : { 1, 4, 5 }) group.parameterValueChanged (index, amounts[i]); }),
                    "snapshot-cell-group.png");
+
+    // Open: the head in the accent, one cell per oscillator; the cells of the third differ.
+    group.mouseEnter (vn::test::mouseEvent (group, { 3, 3 }, { 3, 3 }, {}));
+    const float cellValues[3][3] = { { 0.5f, 0.5f, 0.5f }, { 0.75f, 0.75f, 0.75f }, { 0.0f, 0.6f, 1.0f } };
+    expectMatches (strip (group, 244, 619,
+                          [&] (int i)
+                          {
+                              const int indices[] = { 1, 4, 5 };
+                              for (int cell = 0; cell < 3; ++cell)
+                                  group.parameterValueChanged (indices[cell], cellValues[i][cell]);
+                          }),
+                   "snapshot-cell-group-open.png");
 }
 
 TEST_F (ControlSnapshotsTest, SwitchesMenusAndButtonsInThreeStates)
