@@ -77,7 +77,7 @@ const ImageCase imageCases[] = {
     { "tool-zoom-sustain.png", 18, 72, 4, false, "fb126365420df769bf34b880dd67bc10" },
     { "tool-linear.png", 18, 54, 3, false, "855d3edb6665df86e5d562ef5dd50a63" },
     { "tool-exponential.png", 18, 54, 3, false, "eca2ee2ad62d4e69967a4495b11ad593" },
-    { "synth-page.png", 975, 728, 1, false, "46a4a50884f77d49397951133d0636e1" },
+    { "synth-page.png", 975, 728, 1, false, "5b90e5906196fad85008ef50258b6af5" },
 };
 
 juce::Rectangle<int> frameOf (const ImageCase& c, int index)

@@ -365,14 +365,14 @@ void paintSynthPage (juce::Graphics& g, const Faces& faces)
     drawText (g, faces.font (17.0f, true), headingColour, "2", { 938, 4, 20, 20 }, juce::Justification::centredLeft);
 
     // Wave and envelope editor with its page switch.
-    panel (g, 6, 36, 963, 222);
+    panel (g, 6, 36, 963, 219);
 
     // Oscillators.
     const int rowBase[] = { 257, 349, 441 };
     for (int n = 0; n < 3; ++n)
     {
         const int b = rowBase[n] + 4;
-        panel (g, 6, rowBase[n] - 3, 340, 86);
+        panel (g, 6, rowBase[n] - 1, 340, 84);
         drawText (g, faces.font (10.0f, true), headingColour, "OSC", { 8, b + 28, 24, 11 }, juce::Justification::centred);
         drawText (g, faces.font (17.0f, true), accent, juce::String (n + 1), { 8, b + 40, 24, 20 }, juce::Justification::centred);
     }
