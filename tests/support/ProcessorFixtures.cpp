@@ -69,8 +69,10 @@ RecordingEditor::~RecordingEditor()
 
 void RecordingEditor::logRing (std::vector<std::string>& entries)
 {
+    // At most one ring's worth per call: a producer that keeps pushing (faster than the entries
+    // are formatted, as under a sanitizer) must not keep the log growing for ever.
     QueuedParameter e;
-    while (popParameter (e))
+    for (auto left = parameterQueueCapacity; left > 0 && popParameter (e); --left)
         entries.push_back (e.isStepped ? "ring.int(" + std::to_string (e.parameterIndex) + "," + std::to_string (e.step) + ")"
                                        : "ring.value(" + std::to_string (e.parameterIndex) + "," + formatValue (e.value) + ")");
 }
