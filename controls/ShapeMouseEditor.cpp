@@ -1,5 +1,6 @@
 #include "controls/ShapeMouseEditor.h"
 
+#include "controls/NumberText.h"
 #include "core/EventIds.h"
 
 #include <algorithm>
@@ -7,17 +8,6 @@
 
 namespace vn
 {
-namespace
-{
-    // v with two decimals: the magnitude times 100, plus 0.5, truncated.
-    juce::String twoDecimals (float v)
-    {
-        const auto hundredths = (long long) (std::abs ((double) v) * 100.0 + 0.5);
-        return juce::String (v < 0.0f ? "-" : "") + juce::String (hundredths / 100) + "."
-               + juce::String (hundredths % 100).paddedLeft ('0', 2);
-    }
-} // namespace
-
 ShapeMouseEditor::ShapeMouseEditor (ShapeEditor& shapeEditor, const ShapeGeometry& shapeGeometry, bool pinned) noexcept
     : geometry (shapeGeometry), firstPointPinned (pinned), editor (shapeEditor), host (shapeEditor.getHost())
 {
@@ -262,6 +252,6 @@ void ShapeMouseEditor::putCursorOnPoint()
 juce::String ShapeMouseEditor::readoutText (float readoutMin, float readoutMax) const
 {
     return "x: " + juce::String ((int) (readoutX * (float) ShapeGeometry::xRange)) + ", y: "
-           + twoDecimals (readoutMin + (readoutMax - readoutMin) * readoutY);
+           + decimalText (readoutMin + (readoutMax - readoutMin) * readoutY, 2);
 }
 } // namespace vn

@@ -27,6 +27,16 @@ struct PostedText
     juce::String text;
 };
 
+// The texts posted with one event id, in order.
+inline std::vector<juce::String> textsWithId (const std::vector<PostedText>& texts, int id)
+{
+    std::vector<juce::String> out;
+    for (const auto& t : texts)
+        if (t.id == id)
+            out.push_back (t.text);
+    return out;
+}
+
 class RecordingShapeHost : public ShapeEditHost
 {
 public:
@@ -43,15 +53,7 @@ public:
     void restoreCursor() override { cursorHidden = false; }
     void setCursorScreenPosition (int x, int y) override { cursorMoves.emplace_back (x, y); }
 
-    // The texts posted with one event id, in order.
-    std::vector<juce::String> textsOf (int id) const
-    {
-        std::vector<juce::String> out;
-        for (const auto& t : texts)
-            if (t.id == id)
-                out.push_back (t.text);
-        return out;
-    }
+    std::vector<juce::String> textsOf (int id) const { return textsWithId (texts, id); }
     void clear()
     {
         sent.clear();
