@@ -58,6 +58,7 @@ public:
     void copyEnvelope (int envelope) { editor.copyEnvelope (envelope); }
     void pasteEnvelope (int envelope) { editor.pasteEnvelope (envelope); }
 
+    WaveData& getWaveData() const noexcept { return data; }
     int getMarginX() const noexcept { return mouseEditor.geometry.marginX; }
     const ShapeMouseEditor& getMouseEditor() const noexcept { return mouseEditor; }
 
