@@ -164,44 +164,14 @@ std::vector<std::pair<int, float>> VstHost::takeAutomation()
     return taken;
 }
 
-std::vector<VstHost::Edit> VstHost::takeEdits()
-{
-    std::vector<Edit> taken;
-    taken.swap (edits);
-    return taken;
-}
-
-bool VstHost::openEditor (void* parentWindow) { return dispatch (Vst2::effEditOpen, 0, 0, parentWindow) != 0; }
-
-void VstHost::idleEditor() { dispatch (Vst2::effEditIdle); }
-
-void VstHost::closeEditor() { dispatch (Vst2::effEditClose); }
-
-std::pair<int, int> VstHost::editorSize()
-{
-    Vst2::ERect* rect = nullptr;
-    dispatch (Vst2::effEditGetRect, 0, 0, &rect);
-    if (rect == nullptr)
-        return { 0, 0 };
-    return { rect->right - rect->left, rect->bottom - rect->top };
-}
-
 std::intptr_t VstHost::handleHostCall (int opcode, int index, std::intptr_t, void* ptr, float opt)
 {
     switch (opcode)
     {
         case Vst2::audioMasterAutomate:
             if (recordingAutomation)
-            {
                 automation.emplace_back (index, opt);
-                edits.push_back ({ Edit::automate, index, opt });
-            }
             return 0;
-        case Vst2::audioMasterBeginEdit:
-        case Vst2::audioMasterEndEdit:
-            if (recordingAutomation)
-                edits.push_back ({ opcode == Vst2::audioMasterBeginEdit ? Edit::begin : Edit::end, index, 0.0f });
-            return 1;
         case Vst2::audioMasterGetTime:
         {
             timeInfo = {};

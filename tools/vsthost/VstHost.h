@@ -64,29 +64,6 @@ public:
     void recordAutomation (bool on) noexcept { recordingAutomation = on; }
     std::vector<std::pair<int, float>> takeAutomation();
 
-    // While automation is recorded, also the gestures around it, in the order sent.
-    struct Edit
-    {
-        enum Kind
-        {
-            begin,
-            automate,
-            end
-        };
-        Kind kind;
-        int index;
-        float value;
-    };
-    std::vector<Edit> takeEdits();
-
-    // The effect's editor inside the given native parent window (on X11 a Window id); false when
-    // the effect opens none. idleEditor runs the plug-in's share of the host's event loop.
-    bool openEditor (void* parentWindow);
-    void idleEditor();
-    void closeEditor();
-    // Width and height the editor asks for; 0, 0 without an editor.
-    std::pair<int, int> editorSize();
-
     std::vector<std::uint8_t> getChunk (bool programOnly);
     void setChunk (const std::vector<std::uint8_t>& data, bool programOnly);
 
@@ -108,7 +85,6 @@ private:
     bool running = false;
     bool recordingAutomation = false;
     std::vector<std::pair<int, float>> automation;
-    std::vector<Edit> edits;
     Vst2::VstTimeInfo timeInfo {};
     std::vector<Vst2::VstMidiEvent> midiEvents;
     std::vector<unsigned char> eventList;
