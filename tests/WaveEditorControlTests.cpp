@@ -1,4 +1,4 @@
-// The wave and envelope editor controls on a real synth processor and a probe editor: the
+// The wave and envelope editor controls in the plug-in's window on the synth processor: the
 // toolbar events each answers, the host values they route, the envelope layout and release
 // tail, and a point dragged all the way to the host and back into the picture.
 #include "controls/ShapeEditor.h"
@@ -7,8 +7,10 @@
 #include "core/EventDispatcher.h"
 #include "core/EventIds.h"
 #include "core/HostParameterList.h"
+#include "editor/AudioEditor.h"
 #include "plugin/AudioProcessor.h"
 #include "support/EditorFixtures.h"
+#include "synth/WaveProcessor.h"
 #include "support/GuiTestSupport.h"
 #include "support/ShapeEditorFixtures.h"
 
@@ -36,14 +38,6 @@ int indexOf (const char* name)
     return i;
 }
 
-// The synth processor with a probe editor for its window.
-class EditorOpeningProcessor : public vn::AudioProcessor
-{
-public:
-    juce::AudioProcessorEditor* createEditor() override { return attachNewEditor (new test::ProbeEditor (*this, editorLog)); }
-    std::vector<std::string> editorLog;
-};
-
 // What the host hears of the processor: gestures and parameter changes in order.
 struct HostListener : juce::AudioProcessorListener
 {
@@ -63,80 +57,35 @@ struct HostListener : juce::AudioProcessorListener
     }
 };
 
-/*  Both controls as the synth page places them: the wave editor registered under the point
-    parameters of the ten waves and "Visible Wave", the envelope editor under "Visible Wave",
-    the twelve time parameters and the envelope points; both hold the current point values, and
-    the shared WaveData points at the wave processor's tables.
-*/
+// The plug-in's processor with its window open: the wave and envelope editors as the window
+// places them, holding the current points, on the wave processor's WaveData and tables.
 class WaveEditorControls : public testing::Test
 {
 protected:
     WaveEditorControls()
     {
         test::useJuceGui();
-        AudioProcessorPolyraAndPolyraLite::initialise (processor.get(), processor.get());
         processor->prepareToPlay (48000.0, 512);
-        editor.reset (static_cast<test::ProbeEditor*> (processor->createEditor()));
-
-        auto* waves = processor->getWaveProcessor();
-        data = waves->getWaveData();
-        for (int w = 0; w < WaveData::numWaves; ++w)
-        {
-            data->displayTables[w] = waves->getDisplayTable (w);
-            data->displaySizes[w] = waves->getDisplayTableSize();
-            if (w < 10)
-            {
-                data->spectrumTables[w] = waves->getSpectrumTable (w);
-                data->spectrumSizes[w] = waves->getSpectrumTableSize();
-            }
-        }
-
+        editor.reset (dynamic_cast<AudioEditor*> (processor->createEditor()));
+        waveControl = editor->getWaveControl();
+        egControl = editor->getWaveEgControl();
+        data = processor->getWaveProcessor()->getWaveData();
         page = indexOf ("Visible Wave");
         const char* timeNames[12] = { "Vol. Attack", "Vol. Decay", "Vol. Loop", "Vol. Release",
                                       "EG 1 Attack", "EG 1 Decay", "EG 1 Loop", "EG 1 Release",
                                       "EG 2 Attack", "EG 2 Decay", "EG 2 Loop", "EG 2 Release" };
         for (int k = 0; k < 12; ++k)
             times[k] = indexOf (timeNames[k]);
-
-        waveControl = std::make_unique<WaveControl> (editor.get(), data, data->xIndex[0][0], 0.0f, 2.0f, accent, juce::String());
-        egControl = std::make_unique<WaveEgControl> (editor.get(), data, data->yIndex[10][0] - 1, page, times, accent,
-                                                     "This currently displays an EG.");
-        editor->registerControl (page, waveControl.get());
-        editor->registerControl (page, egControl.get());
-        for (int t : times)
-            editor->registerControl (t, egControl.get());
-        for (int w = 0; w < WaveData::numWaves; ++w)
-            for (int p = 0; p < WaveData::numPoints; ++p)
-            {
-                AudioControl* control = w < 10 ? (AudioControl*) waveControl.get() : egControl.get();
-                const bool hasXAndType = w < 10 || p > 0;
-                if (hasXAndType)
-                {
-                    deliver (control, data->xIndex[w][p]);
-                    deliver (control, data->typeIndex[w][p]);
-                }
-                deliver (control, data->yIndex[w][p]);
-            }
-        editor->tick();
+        tick();
     }
 
-    ~WaveEditorControls() override
-    {
-        egControl.reset();
-        waveControl.reset();
-        editor.reset();
-    }
+    ~WaveEditorControls() override { editor.reset(); }
 
-    // Registers the control under the parameter and hands it the current value.
-    void deliver (AudioControl* control, int index)
+    // The editor dispatcher's tick, then the editor's.
+    void tick()
     {
-        editor->registerControl (index, control);
-        const int steps = processor->getPort (index)->steps;
-        const float v = processor->getParameter (index);
-        if (steps > 0)
-            control->parameterIntChanged (index, std::min (steps - 1, (int) ((v + 0.00001f) * (float) steps)));
-        else
-            control->parameterValueChanged (index, v);
+        editor->getEventDispatcher()->timerCallback();
+        editor->timerCallback();
     }
 
     // A toolbar button's event, delivered at the editor dispatcher's next tick.
@@ -145,7 +94,7 @@ protected:
         EventPoster button;
         button.setDispatcher (editor->getEventDispatcher());
         button.postActionEvent (id);
-        editor->tick();
+        tick();
     }
 
     void showPage (int step)
@@ -161,7 +110,7 @@ protected:
         juce::MidiBuffer midi;
         for (int k = 0; k < 3; ++k)
             processor->processBlock (buffer, midi);
-        editor->tick();
+        tick();
     }
 
     // The sum of squares of a note rendered from silence.
@@ -188,13 +137,13 @@ protected:
         return energy;
     }
 
-    std::unique_ptr<EditorOpeningProcessor> processor = std::make_unique<EditorOpeningProcessor>();
-    std::unique_ptr<test::ProbeEditor> editor;
+    std::unique_ptr<vn::AudioProcessor> processor { vn::createProcessor() };
+    std::unique_ptr<AudioEditor> editor;
+    WaveControl* waveControl = nullptr;
+    WaveEgControl* egControl = nullptr;
     WaveData* data = nullptr;
     int page = -1;
     int times[12] {};
-    std::unique_ptr<WaveControl> waveControl;
-    std::unique_ptr<WaveEgControl> egControl;
 };
 
 // The shape a numbered action makes of `start`, worked out on a separate WaveData.
@@ -271,7 +220,7 @@ TEST_F (WaveEditorControls, WaveToolbarSwitchesAndProcessorEvents)
     EventPoster processorSide;
     processorSide.setDispatcher (processor->dispatcher);
     processorSide.postStringEvent (ids::presetLoaded, "0123");
-    editor->tick();
+    tick();
     for (int w = 0; w < WaveData::numWaves; ++w)
         EXPECT_TRUE (data->undoStacks[w].empty());
     EXPECT_TRUE (data->hasWaveformClipboard);
@@ -279,10 +228,10 @@ TEST_F (WaveEditorControls, WaveToolbarSwitchesAndProcessorEvents)
     // Audio stopped: the line turns grey until audio starts again.
     settleWaves();
     processor->releaseResources();
-    editor->tick();
+    tick();
     const auto stopped = test::snapshot (component, background);
     processor->prepareToPlay (48000.0, 512);
-    editor->tick();
+    tick();
     const auto running = test::snapshot (component, background);
     EXPECT_GT (test::countDifferentPixels (stopped, running, 40), 200);
 }
