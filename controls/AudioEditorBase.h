@@ -1,17 +1,29 @@
 #pragma once
 
 #include "controls/ControlEditor.h"
+#include "controls/ValueFormatters.h"
 #include "core/EditorInterface.h"
+#include "core/Port.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <initializer_list>
 #include <map>
+#include <memory>
+#include <utility>
 #include <vector>
 
 namespace vn
 {
 class AudioControl;
 class AudioProcessorBase;
+class ButtonControl;
+class CellGroup;
+class ImagePanel;
+class KnobUnit;
+class Layout;
+class Menu;
+class ParamDisplay;
 
 /*  The base of the plug-in window: the JUCE editor the processor creates, the editor side of the
     event bus (ControlEditor) and a 50 ms timer in one object; the parameter ring and the dialog
@@ -82,6 +94,35 @@ public:
     juce::Component* getMidiLearnDisplay() const noexcept { return midiLearnDisplay; }
     AudioControl* getMidiLearnSource() const noexcept { return midiLearnSource; }
 
+    // The page the factories put controls on unless told otherwise, and the window's look.
+    ImagePanel* getSynthPage() const noexcept { return synthPage; }
+    Layout& getLayout() const noexcept { return *layout; }
+
+    // Factories of the parameter-bound controls: each creates the control, places it, makes it
+    // visible on top of its parent (the synth page when parent is null), registers it under its
+    // parameter (except action menus and buttons) and returns it.
+    ParamDisplay* addParamDisplay (const ControlBase& port, int x, int y, int width, ValueFormatter formatter,
+                                   const juce::String& helpText, float defaultValue, juce::Component* parent,
+                                   bool acceptsMacroDrop);
+    ParamDisplay* addAmountDisplay (const ControlBase& port, int x, int y, const juce::String& helpText, float defaultValue);
+    // The unit's top left lies at (x - 9, y - 2).
+    KnobUnit* addKnobUnit (const ControlBase& port, const juce::String& caption, int x, int y, ValueFormatter formatter,
+                           bool altKnobImage, const juce::String& helpText, float defaultValue, juce::Component* parent,
+                           bool acceptsMacroDrop);
+    // Returns the menu (item 1 selected, no notification) for the caller to fill.
+    Menu* addMenu (const ControlBase& port, int x, int y, const void* png, int pngSize, int frames,
+                   const juce::String& helpText, bool midiLearnable);
+    Menu* addPolyphonyMenu (const juce::String& helpText);
+    // shiftActionId, then the ids of the off and on events the button follows; a toggling button
+    // is handed to the processor's button states.
+    ButtonControl* addButton (int x, int y, const void* png, int pngSize, int actionId, int shiftActionId,
+                              juce::Component* parent, const juce::String& helpText, int frames, bool toggles,
+                              bool keepState, int offEventId, int onEventId);
+    // Up to four (port, caption) cells; pairs without a port are skipped. The group is bound to the
+    // first cell's parameter and registered under every cell's.
+    CellGroup* addCellGroup (std::initializer_list<std::pair<const ControlBase*, juce::String>> cells, int x, int y,
+                             ValueFormatter formatter, const juce::String& helpText, float defaultValue);
+
 protected:
     // Leaves the processor (under its callback lock) and closes the dialog hand-over. Idempotent.
     void detachFromProcessor();
@@ -93,6 +134,8 @@ private:
     void deliver (const QueuedParameter& entry);
 
     AudioProcessorBase& owner;
+    std::unique_ptr<Layout> layout;
+    ImagePanel* synthPage = nullptr;
     std::map<int, std::vector<AudioControl*>> controlRegistry;
     std::vector<juce::Component*> ownedChildren;
     juce::Component* midiLearnDisplay = nullptr;
