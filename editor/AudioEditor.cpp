@@ -5,6 +5,7 @@
 #include "controls/WaveEgControl.h"
 #include "core/AudioProcessorBase.h"
 #include "core/HostParameterList.h"
+#include "editor/ShapeToolbar.h"
 #include "synth/WaveProcessor.h"
 
 #include <algorithm>
@@ -22,8 +23,23 @@ AudioEditor::AudioEditor (AudioProcessorBase& processor, WaveProcessor* waves, c
 AudioEditor::~AudioEditor()
 {
     detachFromProcessor();
+    envelopeToolbar.reset();
+    waveToolbar.reset();
     waveEgControl.reset();
     waveControl.reset();
+}
+
+void AudioEditor::parameterIntChanged (int index, int step)
+{
+    AudioEditorBase::parameterIntChanged (index, step);
+    if (index != pageParameter || waveControl == nullptr)
+        return;
+    const auto* data = &waveControl->getWaveComponent().getWaveData();
+    const bool wavePage = step < 10;
+    setParameterControlsVisible (data->xIndex[0][0], wavePage);
+    setParameterControlsVisible (data->yIndex[10][0], ! wavePage);
+    waveToolbar->setVisible (wavePage);
+    envelopeToolbar->setVisible (! wavePage);
 }
 
 void AudioEditor::paint (juce::Graphics& g) { g.fillAll (juce::Colours::black); }
@@ -61,6 +77,7 @@ void AudioEditor::createShapeEditors()
     }
 
     const int page = HostParameterList::indexOf ("Visible Wave");
+    pageParameter = page;
     const char* const timeNames[12] = { "Vol. Attack", "Vol. Decay", "Vol. Loop", "Vol. Release",
                                         "EG 1 Attack", "EG 1 Decay", "EG 1 Loop", "EG 1 Release",
                                         "EG 2 Attack", "EG 2 Decay", "EG 2 Loop", "EG 2 Release" };
@@ -97,5 +114,11 @@ void AudioEditor::createShapeEditors()
                 bindToCurrentValue (waveEgControl.get(), data->typeIndex[w][p]);
             }
         }
+
+    // Both strips start hidden; the first "Visible Wave" value shows one.
+    waveToolbar = std::make_unique<ShapeToolbar> (this, getOwner().getButtonStates(), ShapeToolbar::waveStrip);
+    envelopeToolbar = std::make_unique<ShapeToolbar> (this, getOwner().getButtonStates(), ShapeToolbar::envelopeStrip);
+    addChildComponent (*waveToolbar);
+    addChildComponent (*envelopeToolbar);
 }
 } // namespace vn

@@ -1,6 +1,7 @@
 // The wave and envelope editor controls in the plug-in's window on the synth processor: the
 // toolbar events each answers, the host values they route, the envelope layout and release
 // tail, and a point dragged all the way to the host and back into the picture.
+#include "controls/ButtonStates.h"
 #include "controls/ShapeEditor.h"
 #include "controls/WaveControl.h"
 #include "controls/WaveEgControl.h"
@@ -8,6 +9,7 @@
 #include "core/EventIds.h"
 #include "core/HostParameterList.h"
 #include "editor/AudioEditor.h"
+#include "editor/ShapeToolbar.h"
 #include "plugin/AudioProcessor.h"
 #include "support/EditorFixtures.h"
 #include "synth/WaveProcessor.h"
@@ -295,6 +297,64 @@ TEST_F (WaveEditorControls, AnEnvelopeIsPastedIntoTheEnvelopeShown)
     press (62);
     for (int s = 0; s < 3; ++s)
         EXPECT_TRUE (ShapeEditor::sameShape (data->points[16 + s], data->points[10 + s])) << s;
+}
+
+TEST_F (WaveEditorControls, ToolbarButtonsPostTheActionsTheEditorsRun)
+{
+    processor->setParameter (page, valueFromStepIndex (2, 13));
+    tick();
+    auto click = [this] (ShapeToolbar* toolbar, int action, bool shift)
+    {
+        auto* button = toolbar->findButton (action);
+        ASSERT_NE (button, nullptr) << action;
+        const juce::ModifierKeys mods (juce::ModifierKeys::leftButtonModifier | (shift ? juce::ModifierKeys::shiftModifier : 0));
+        button->mouseUp (test::mouseEventOn (*button, { 9.0f, 9.0f }, mods));
+        tick();
+    };
+
+    // Invert y on the wave strip; Shift on "shrink to center" takes the fine step.
+    struct { int button; bool shift; int action; bool fine; } waveTools[] = {
+        { 19, false, 0, false }, { 22, false, 2, false }, { 22, true, 2, true }, { 38, true, 8, true }, { 44, false, 12, false },
+    };
+    for (const auto& t : waveTools)
+    {
+        data->points[2] = fixtureShape();
+        click (editor->getWaveToolbar(), t.button, t.shift);
+        EXPECT_TRUE (ShapeEditor::sameShape (data->points[2], expectedAfter (fixtureShape(), t.action, t.fine))) << t.button;
+    }
+
+    // The envelope strip's invert acts on the three segments of the envelope shown.
+    processor->setParameter (page, valueFromStepIndex (12, 13));
+    tick();
+    for (int s = 0; s < 3; ++s)
+        data->points[16 + s] = fixtureShape();
+    click (editor->getEnvelopeToolbar(), 20, false);
+    for (int s = 0; s < 3; ++s)
+        EXPECT_TRUE (ShapeEditor::sameShape (data->points[16 + s], expectedAfter (fixtureShape(), 0, false))) << s;
+
+    // The zooms switch each other off; the snap state is the processor's and outlives the window.
+    click (editor->getEnvelopeToolbar(), 96, false);
+    click (editor->getEnvelopeToolbar(), 95, false);
+    EXPECT_EQ (egControl->getZoomMode(), 1);
+    EXPECT_TRUE (processor->getButtonStates()->isOn (95));
+    EXPECT_FALSE (processor->getButtonStates()->isOn (96));
+    click (editor->getWaveToolbar(), 18, false);
+    EXPECT_TRUE (data->viewFlags[WaveData::snapToGridFlag]);
+    EXPECT_TRUE (processor->getButtonStates()->isOn (18));
+}
+
+TEST_F (WaveEditorControls, VisibleWaveShowsOneEditorWithItsToolbar)
+{
+    struct { int step; bool wavePage; } pages[] = { { 0, true }, { 11, false }, { 9, true }, { 12, false }, { 10, false } };
+    for (const auto& p : pages)
+    {
+        processor->setParameter (page, valueFromStepIndex (p.step, 13));
+        tick();
+        EXPECT_EQ (waveControl->isVisible(), p.wavePage) << p.step;
+        EXPECT_EQ (editor->getWaveToolbar()->isVisible(), p.wavePage) << p.step;
+        EXPECT_EQ (egControl->isVisible(), ! p.wavePage) << p.step;
+        EXPECT_EQ (editor->getEnvelopeToolbar()->isVisible(), ! p.wavePage) << p.step;
+    }
 }
 
 //==============================================================================
