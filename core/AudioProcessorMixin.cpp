@@ -10,9 +10,9 @@ void AudioProcessorMixin::registerParameters() {}
 void AudioProcessorMixin::waveParameterChanged (int) {}
 Wave* AudioProcessorMixin::getWave (int) { return nullptr; }
 WaveData* AudioProcessorMixin::getWaveData() { return nullptr; }
-float* AudioProcessorMixin::getDisplayTable (int) { return nullptr; }
+const float* AudioProcessorMixin::getDisplayTable (int) { return nullptr; }
 int AudioProcessorMixin::getDisplayTableSize() { return 0; }
-float* AudioProcessorMixin::getSpectrumTable (int) { return nullptr; }
+const float* AudioProcessorMixin::getSpectrumTable (int) { return nullptr; }
 int AudioProcessorMixin::getSpectrumTableSize() { return 0; }
 void AudioProcessorMixin::resetProgram() {}
 void AudioProcessorMixin::storeToProgram (char*) {}

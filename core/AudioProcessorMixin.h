@@ -33,9 +33,9 @@ public:
     virtual void waveParameterChanged (int parameterIndex);
     virtual Wave* getWave (int waveIndex);
     virtual WaveData* getWaveData();
-    virtual float* getDisplayTable (int waveIndex);
+    virtual const float* getDisplayTable (int waveIndex);
     virtual int getDisplayTableSize();
-    virtual float* getSpectrumTable (int waveIndex);
+    virtual const float* getSpectrumTable (int waveIndex);
     virtual int getSpectrumTableSize();
     // Program hooks; record is the start of an 11,180-byte program record.
     virtual void resetProgram();

@@ -49,7 +49,7 @@ public:
     bool isDirty() const noexcept { return dirty.load (std::memory_order_acquire); }
 
     // 8,192 floats; read them with WaveData::readTable.
-    float* getDisplayTable() noexcept { return displayTable; }
+    const float* getDisplayTable() const noexcept { return displayTable; }
 
     WaveSlotPorts& slot;
     const bool stepped;
@@ -106,7 +106,7 @@ public:
 
     // 256 floats, the 256-point spectrum of pyramid level 5 (bins 0 to 63 kept); read them with
     // WaveData::readTable.
-    float* getSpectrumTable() noexcept { return spectrumTable; }
+    const float* getSpectrumTable() const noexcept { return spectrumTable; }
 
     Port<1, 1, 5>& qualityPort;
 

@@ -29,6 +29,10 @@ public:
     static constexpr int numWaves = 19;
     static constexpr int numPoints = WavePoints::numPoints;
     static constexpr int numViewFlags = 9;
+    // The view flags the shape editor toggles.
+    static constexpr int tripletGridFlag = 0;
+    static constexpr int noteGridFlag = 1;
+    static constexpr int snapToGridFlag = 2;
 
     WaveData();
     ~WaveData();

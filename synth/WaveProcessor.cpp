@@ -172,7 +172,7 @@ Wave* WaveProcessor::getWave (int waveIndex)
 
 WaveData* WaveProcessor::getWaveData() { return waveData; }
 
-float* WaveProcessor::getDisplayTable (int waveIndex)
+const float* WaveProcessor::getDisplayTable (int waveIndex)
 {
     auto* wave = getWave (waveIndex);
     return wave != nullptr ? wave->getDisplayTable() : nullptr;
@@ -180,7 +180,7 @@ float* WaveProcessor::getDisplayTable (int waveIndex)
 
 int WaveProcessor::getDisplayTableSize() { return waveTables::displaySize; }
 
-float* WaveBandlimitedProcessor::getSpectrumTable (int waveIndex)
+const float* WaveBandlimitedProcessor::getSpectrumTable (int waveIndex)
 {
     if (waveIndex < 0 || waveIndex >= numOscillatorWaves || waves[waveIndex] == nullptr)
         return nullptr;

@@ -46,7 +46,7 @@ public:
     void waveParameterChanged (int parameterIndex) override;
     Wave* getWave (int waveIndex) override;
     WaveData* getWaveData() override;
-    float* getDisplayTable (int waveIndex) override;
+    const float* getDisplayTable (int waveIndex) override;
     int getDisplayTableSize() override;
 
     // The body of waveParameterChanged: marks the changed wave (and, for an envelope segment
@@ -78,7 +78,7 @@ class WaveBandlimitedProcessor : public WaveCubicProcessor
 public:
     using WaveCubicProcessor::WaveCubicProcessor;
     void createWaves (int stepped) override;
-    float* getSpectrumTable (int waveIndex) override;
+    const float* getSpectrumTable (int waveIndex) override;
     int getSpectrumTableSize() override;
 };
 } // namespace vn

@@ -77,6 +77,11 @@ const ImageCase imageCases[] = {
     { "tool-zoom-sustain.png", 18, 72, 4, false, "fb126365420df769bf34b880dd67bc10" },
     { "tool-linear.png", 18, 54, 3, false, "855d3edb6665df86e5d562ef5dd50a63" },
     { "tool-exponential.png", 18, 54, 3, false, "eca2ee2ad62d4e69967a4495b11ad593" },
+    { "point-handle-1.png", 17, 17, 1, false, "693c1147868a5fc0aa2a4b45ff67e00e" },
+    { "point-handle-2.png", 17, 17, 1, false, "86d545558225c52ec2e833e8ade6b312" },
+    { "point-handle-3.png", 17, 17, 1, false, "901228480f8ad98fc627a150af6b01be" },
+    { "point-hover.png", 17, 18, 1, false, "de5548dc87ae0419add33a74e9bca3b6" },
+    { "point-drag.png", 17, 18, 1, false, "a73ac6dd605b1b56ee5fb45c6eb5759b" },
     { "synth-page.png", 975, 728, 1, false, "5b90e5906196fad85008ef50258b6af5" },
 };
 

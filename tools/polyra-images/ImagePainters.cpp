@@ -421,6 +421,52 @@ void paintSynthPage (juce::Graphics& g, const Faces& faces)
     panel (g, 688, 530, 281, 190);
     heading (g, faces, "INFO", 696, 533);
 }
+//==============================================================================
+// Shape editor: the point handles (17 x 17, centred on the point's pixel at 8, 8) and the corner
+// brackets around the point under the mouse and the one being dragged (17 x 18).
+void paintPointHandle (juce::Graphics& g, const juce::Rectangle<int>& frame, int type)
+{
+    const auto c = toFloat (frame).getCentre().withY (static_cast<float> (frame.getY()) + 8.5f);
+    if (type == 1)
+    {
+        g.setColour (juce::Colour (0xffe8e8e8));
+        g.drawEllipse (juce::Rectangle<float> (7.0f, 7.0f).withCentre (c), 1.5f);
+    }
+    else if (type == 2)
+    {
+        g.setColour (juce::Colour (0xffe8e8e8));
+        g.fillEllipse (juce::Rectangle<float> (7.0f, 7.0f).withCentre (c));
+    }
+    else
+    {
+        const auto ball = juce::Rectangle<float> (11.0f, 11.0f).withCentre (c);
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xffffffff), c.x - 2.0f, c.y - 2.5f,
+                                                 juce::Colour (0xff8a8a8a), ball.getRight(), ball.getBottom(), true));
+        g.fillEllipse (ball);
+        g.setColour (juce::Colour (0xff303030));
+        g.drawEllipse (ball, 1.0f);
+    }
+}
+
+void paintPointBrackets (juce::Graphics& g, const juce::Rectangle<int>& frame, bool shadow)
+{
+    auto brackets = [&] (float dx, float dy, juce::Colour colour)
+    {
+        const float left = static_cast<float> (frame.getX()) + 1.5f + dx, top = static_cast<float> (frame.getY()) + 1.5f + dy;
+        const float right = left + 14.0f, bottom = top + 14.0f, arm = 4.0f;
+        juce::Path p;
+        p.startNewSubPath (left, top + arm); p.lineTo (left, top); p.lineTo (left + arm, top);
+        p.startNewSubPath (right - arm, top); p.lineTo (right, top); p.lineTo (right, top + arm);
+        p.startNewSubPath (right, bottom - arm); p.lineTo (right, bottom); p.lineTo (right - arm, bottom);
+        p.startNewSubPath (left + arm, bottom); p.lineTo (left, bottom); p.lineTo (left, bottom - arm);
+        g.setColour (colour);
+        g.strokePath (p, juce::PathStrokeType (1.5f));
+    };
+    if (shadow)
+        brackets (0.5f, 1.5f, juce::Colour (0x99000000));
+    brackets (0.0f, 0.0f, accentBright);
+}
+
 } // namespace
 
 std::vector<ImageSpec> allImages (juce::Typeface::Ptr regular, juce::Typeface::Ptr bold, const juce::MemoryBlock& boldData)
@@ -529,6 +575,14 @@ std::vector<ImageSpec> allImages (juce::Typeface::Ptr regular, juce::Typeface::P
                            [=] (juce::Graphics& g, const juce::Rectangle<int>& f, int i)
                            { paintGlyphButton (g, faces, f, i, frames, toggles, glyph); } });
     }
+
+    for (int type = 1; type <= 3; ++type)
+        specs.push_back ({ type == 1 ? "point-handle-1.png" : type == 2 ? "point-handle-2.png" : "point-handle-3.png", 17, 17, 1, false,
+                           [=] (juce::Graphics& g, const juce::Rectangle<int>& f, int) { paintPointHandle (g, f, type); } });
+    specs.push_back ({ "point-hover.png", 17, 18, 1, false,
+                       [] (juce::Graphics& g, const juce::Rectangle<int>& f, int) { paintPointBrackets (g, f, false); } });
+    specs.push_back ({ "point-drag.png", 17, 18, 1, false,
+                       [] (juce::Graphics& g, const juce::Rectangle<int>& f, int) { paintPointBrackets (g, f, true); } });
 
     specs.push_back ({ "synth-page.png", 975, 728, 1, false,
                        [=] (juce::Graphics& g, const juce::Rectangle<int>&, int) { paintSynthPage (g, faces); } });
