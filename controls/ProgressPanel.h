@@ -1,0 +1,50 @@
+#pragma once
+
+#include "controls/PanelControl.h"
+
+#include <memory>
+
+namespace vn
+{
+class PanelButton;
+
+// The thin bar of the progress panel: dark, filled from the left by fillFraction.
+class ProgressBar : public PanelControl
+{
+public:
+    explicit ProgressBar (EventDispatcher* editorDispatcher);
+
+    void paint (juce::Graphics&) override;
+
+    float fillFraction = 0.0f;
+};
+
+/*  The sync's progress in place of the Sync button: the bar, a cancel button (action event 14)
+    and a one-line status text. The panel itself stays visible; setVisible shows or hides its
+    children. The first paint after a progress change posts action event 115 once.
+*/
+class ProgressPanel : public PanelControl
+{
+public:
+    explicit ProgressPanel (EventDispatcher* editorDispatcher);
+    ~ProgressPanel() override;
+
+    void setVisible (bool show) override;
+    void setCancelButtonVisible (bool show);
+    void setProgress (float fraction);
+    void setStatusText (const juce::String& text);
+    void restoreBarSize();
+
+    void paint (juce::Graphics&) override;
+
+    ProgressBar& getBar() const noexcept { return *bar; }
+    juce::Label& getStatusLabel() const noexcept { return *statusLabel; }
+    PanelButton& getCancelButton() const noexcept { return *cancelButton; }
+
+private:
+    std::unique_ptr<ProgressBar> bar;
+    std::unique_ptr<juce::Label> statusLabel;
+    std::unique_ptr<PanelButton> cancelButton;
+    bool progressChanged = false;
+};
+} // namespace vn

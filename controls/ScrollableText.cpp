@@ -1,0 +1,66 @@
+#include "controls/ScrollableText.h"
+
+#include "controls/PanelLook.h"
+
+namespace vn
+{
+ScrollableText::ScrollableText (EventDispatcher* editorDispatcher, const juce::String& t, int sizeType)
+    : PanelControl (editorDispatcher, {}), text (t), fontSizeType (sizeType)
+{
+}
+
+void ScrollableText::setText (const juce::String& t)
+{
+    text = t;
+    layOut();
+}
+
+void ScrollableText::resized()
+{
+    layOut();
+}
+
+void ScrollableText::layOut()
+{
+    juce::AttributedString attributed;
+    attributed.setJustification (juce::Justification::topLeft);
+    attributed.setWordWrap (juce::AttributedString::byWord);
+    attributed.append (text, panellook::font (fontSizeType), panellook::textColour);
+    layout.createLayout (attributed, (float) juce::jmax (1, getWidth()));
+
+    // The bottom of the last line that shows anything but white space.
+    float bottom = 0.0f;
+    for (int i = 0; i < layout.getNumLines(); ++i)
+    {
+        const auto& line = layout.getLine (i);
+        const auto range = line.stringRange;
+        if (text.substring (range.getStart(), range.getEnd()).trim().isNotEmpty())
+            bottom = juce::jmax (bottom, line.getLineBoundsY().getEnd());
+    }
+    textHeight = (int) std::ceil (bottom);
+    needsScrolling = getHeight() < textHeight;
+    scrollOffset = 20.0f;
+    repaint();
+}
+
+void ScrollableText::tick()
+{
+    if (! needsScrolling)
+        return;
+    scrollOffset -= 0.4f;
+    if (-scrollOffset > (float) (textHeight - getHeight() + 30))
+        scrollOffset = 20.0f;
+    repaint();
+}
+
+int ScrollableText::getTextTop() const noexcept
+{
+    return juce::jmax (juce::jmin (getHeight() - textHeight, 0), juce::jmin ((int) scrollOffset, 0));
+}
+
+void ScrollableText::paint (juce::Graphics& g)
+{
+    g.setColour (panellook::textColour);
+    layout.draw (g, juce::Rectangle<float> (0.0f, (float) getTextTop(), layout.getWidth(), layout.getHeight()));
+}
+} // namespace vn

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "controls/TextDialog.h"
+
+namespace vn
+{
+// What the upload dialog for a new preset returns: the entered name and its private flag.
+struct UploadResult
+{
+    juce::String name;
+    bool isPrivate = false;
+};
+
+/*  The text dialog for saving a new preset: a name of at most 50 name characters and a switch
+    in the title band that keeps the preset private. Every showing starts with the switch off.
+*/
+class UploadDialog : public TextDialog
+{
+public:
+    UploadDialog (EventDispatcher* editorDispatcher, int editorWidth, int editorHeight);
+    ~UploadDialog() override;
+
+    UploadResult show (const juce::String& title, const juce::String& prompt, const juce::String& note,
+                       const juce::String& defaultText);
+
+    void mouseDown (const juce::MouseEvent&) override;
+    void setVisible (bool shouldBeVisible) override;
+
+    juce::ToggleButton& getPrivateSwitch() const noexcept { return *privateSwitch; }
+
+private:
+    std::unique_ptr<juce::ToggleButton> privateSwitch;
+};
+} // namespace vn
