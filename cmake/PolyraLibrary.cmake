@@ -40,7 +40,10 @@ file(GLOB_RECURSE POLYRA_SOURCES CONFIGURE_DEPENDS
     "${PROJECT_SOURCE_DIR}/presets/*.cpp"
     "${PROJECT_SOURCE_DIR}/controls/*.cpp"
     "${PROJECT_SOURCE_DIR}/editor/*.cpp"
-    "${PROJECT_SOURCE_DIR}/state/*.cpp")
+    "${PROJECT_SOURCE_DIR}/state/*.cpp"
+    "${PROJECT_SOURCE_DIR}/plugin/*.cpp")
+# JUCE's plug-in client itself goes into the deliverable only (plugin/CMakeLists.txt).
+list(FILTER POLYRA_SOURCES EXCLUDE REGEX "/plugin/(VstClient|PluginClientUtilities)\\.cpp$")
 
 add_library(polyra_lib STATIC ${POLYRA_SOURCES})
 

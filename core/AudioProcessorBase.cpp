@@ -1,6 +1,5 @@
 #include "core/AudioProcessorBase.h"
 
-#include "controls/ButtonStates.h"
 #include "core/AudioProcessorMixin.h"
 #include "core/Document.h"
 #include "core/EventIds.h"
@@ -35,8 +34,7 @@ thread_local int processorChangeDepth = 0;
 AudioProcessorBase::AudioProcessorBase()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       AudioNode (nullptr),
-      document (std::make_unique<Document>()),
-      buttonStates (std::make_unique<ButtonStates> (dispatcher))
+      document (std::make_unique<Document>())
 {
     parameters.reserve (HostParameterList::numParameters);
 
@@ -119,10 +117,11 @@ void AudioProcessorBase::endBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&)
 juce::AudioProcessorEditor* AudioProcessorBase::createEditor() { return nullptr; }
 bool AudioProcessorBase::hasEditor() const { return false; }
 
-juce::AudioProcessorEditor* AudioProcessorBase::attachNewEditor (AudioEditorBase* editor)
+juce::AudioProcessorEditor* AudioProcessorBase::attachNewEditor (juce::AudioProcessorEditor* window)
 {
+    auto* editor = dynamic_cast<EditorInterface*> (window);
     if (editor == nullptr)
-        return nullptr;
+        return window;
     {
         const juce::ScopedLock sl (getCallbackLock());
         openEditor = editor;
@@ -142,17 +141,17 @@ juce::AudioProcessorEditor* AudioProcessorBase::attachNewEditor (AudioEditorBase
     documentModified = modified;
 
     postAssignmentsMade();
-    return editor;
+    return window;
 }
 
-void AudioProcessorBase::editorClosing (AudioEditorBase* editor)
+void AudioProcessorBase::editorClosing (EditorInterface* editor)
 {
     const juce::ScopedLock sl (getCallbackLock());
     if (openEditor.load() == editor)
         openEditor = nullptr;
 }
 
-AudioEditorBase* AudioProcessorBase::lockedOpenEditor() const
+EditorInterface* AudioProcessorBase::lockedOpenEditor() const
 {
     const juce::ScopedLock sl (getCallbackLock());
     return openEditor.load();

@@ -3,7 +3,7 @@
 #include "core/AudioNode.h"
 #include "core/Port.h"
 #include "core/PortUnit.h"
-#include "editor/AudioEditorBase.h"
+#include "core/EditorInterface.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -66,7 +66,7 @@ public:
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return false; }
 
-    // There is no editor window yet: no editor is created and hasEditor answers false.
+    // The base creates no editor and hasEditor answers false.
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override;
 
@@ -149,14 +149,16 @@ public:
     //==============================================================================
     // Called by the editor as it begins to close, under the callback lock; no push reaches it
     // afterwards.
-    void editorClosing (AudioEditorBase* editor);
+    void editorClosing (EditorInterface* editor);
 
     // The editor that was created and has not begun closing, or null. Only meaningful under
     // the callback lock.
-    AudioEditorBase* getOpenEditor() const noexcept { return openEditor.load(); }
+    EditorInterface* getOpenEditor() const noexcept { return openEditor.load(); }
 
     Document& getDocument() noexcept { return *document; }
-    ButtonStates& getButtonStates() noexcept { return *buttonStates; }
+    // The editor buttons' toggle states, created and owned by the final processor (null until
+    // it hands them in).
+    ButtonStates* getButtonStates() const noexcept { return buttonStates; }
 
     // The MIDI-learn state (a copy, taken under the learn lock).
     struct MidiLearnState
@@ -175,12 +177,14 @@ public:
 
 protected:
     // Attaches a newly built editor window and brings it up to date: every parameter into its
-    // ring, the macro state republished, the MIDI-learn bindings posted. Returns the editor.
-    juce::AudioProcessorEditor* attachNewEditor (AudioEditorBase* editor);
+    // ring, the macro state republished, the MIDI-learn bindings posted. Returns the editor; an
+    // editor that is not an EditorInterface is returned unattached.
+    juce::AudioProcessorEditor* attachNewEditor (juce::AudioProcessorEditor* editor);
 
     // The attachments (owned; set at start-up).
     void setWaveProcessor (AudioProcessorMixin* mixin);
     void setMacrosProcessor (AudioProcessorMixin* mixin);
+    void setButtonStates (ButtonStates* states) noexcept { buttonStates = states; }
     AudioProcessorMixin* getWaveProcessor() const noexcept { return waveProcessor; }
     AudioProcessorMixin* getMacrosProcessor() const noexcept { return macrosProcessor; }
 
@@ -190,7 +194,7 @@ private:
     void pushIntChange (int index, int step);
     void pushValueChange (int index, float value);
     void pushCurrentState (int index);
-    AudioEditorBase* lockedOpenEditor() const;
+    EditorInterface* lockedOpenEditor() const;
     void applyFromController (int parameterIndex, float value);
     void postAssignmentsMade();
 
@@ -201,7 +205,7 @@ private:
     int parameterCount = 0;
     // Host index -> port. Dense, so a vector in index order; it owns nothing.
     std::vector<ControlPort*> parameters;
-    std::unique_ptr<ButtonStates> buttonStates;
+    ButtonStates* buttonStates = nullptr;
 
     // MIDI learn, under learnLock.
     int learnParameter = -1;
@@ -212,7 +216,7 @@ private:
     // The ports the processor made itself (modulation amounts, placeholders, view state).
     std::vector<std::unique_ptr<ControlPort>> standalonePorts;
 
-    std::atomic<AudioEditorBase*> openEditor { nullptr };
+    std::atomic<EditorInterface*> openEditor { nullptr };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioProcessorBase)
 };

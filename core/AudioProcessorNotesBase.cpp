@@ -1,6 +1,6 @@
 #include "core/AudioProcessorNotesBase.h"
 
-#include "synth/ToneBase.h"
+#include "core/ToneBase.h"
 
 namespace vn
 {

@@ -1,6 +1,6 @@
 #include "core/VoiceAllocator.h"
 
-#include "synth/ToneBase.h"
+#include "core/ToneBase.h"
 
 #include <algorithm>
 

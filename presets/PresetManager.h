@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/AudioEditorBase.h"
+#include "core/EditorInterface.h"
 #include "presets/Preset.h"
 
 #include <juce_core/juce_core.h>

@@ -7,7 +7,7 @@ packages=(
     juce-modules-source fst-dev
     libx11-dev libxext-dev libxrandr-dev libxinerama-dev libxcursor-dev libxrender-dev
     libfreetype-dev libfontconfig1-dev libasound2-dev libcurl4-openssl-dev
-    libpng-dev libjpeg-dev zlib1g-dev libsqlite3-dev
+    libpng-dev libjpeg-dev zlib1g-dev libsqlite3-dev fonts-dejavu-core
     libgtest-dev libgmock-dev libbenchmark-dev
     xvfb xauth
 )

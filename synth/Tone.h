@@ -11,7 +11,7 @@
 #include "synth/PhaseModulation.h"
 #include "synth/PitchModulation.h"
 #include "synth/StandardModulation.h"
-#include "synth/ToneBase.h"
+#include "core/ToneBase.h"
 #include "synth/VolumeModulation.h"
 
 #include <atomic>

@@ -1,6 +1,6 @@
 // The processor's host interface: parameter application by kind, programs, the state chunk,
 // sub-blocks, the editor's parameter ring and the dialog forwarders.
-#include "core/AudioProcessor.h"
+#include "plugin/AudioProcessor.h"
 #include "core/Document.h"
 #include "core/DocumentConverter.h"
 #include "core/EventIds.h"
@@ -368,7 +368,7 @@ TEST (AudioProcessorEditor, OpeningPushesEveryParameterThenRepublishesTheMacros)
     };
     EXPECT_EQ (log.take(), expected);
     EXPECT_FALSE (p.documentModified.load());
-    EXPECT_EQ (p.getOpenEditor(), editor.get());
+    EXPECT_EQ (p.getOpenEditor(), dynamic_cast<vn::EditorInterface*> (editor.get()));
 
     // Once the editor has closed nothing more is pushed to it.
     editor.reset();

@@ -2,7 +2,7 @@
 #include "core/EventIds.h"
 #include "core/VoiceAllocator.h"
 #include "support/ProcessorFixtures.h"
-#include "synth/ToneBase.h"
+#include "core/ToneBase.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // The first notes after playback starts sound the same whatever the host's block size.
-#include "core/AudioProcessor.h"
+#include "plugin/AudioProcessor.h"
 
 #include <gtest/gtest.h>
 

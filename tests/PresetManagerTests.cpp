@@ -3,6 +3,7 @@
 // workers' lifetime.
 #include "PresetTestSupport.h"
 
+#include "controls/AudioEditorBase.h"
 #include "core/AudioProcessorBase.h"
 #include "core/EventIds.h"
 #include "core/Settings.h"

@@ -1,6 +1,6 @@
 // The host parameter list as the processor registers it, against a fixture of all 2,733 entries
 // (tests/data/host-parameters.tsv) written out separately from the code's table.
-#include "core/AudioProcessor.h"
+#include "plugin/AudioProcessor.h"
 #include "core/Document.h"
 #include "core/HostParameterList.h"
 #include "core/ProcessorParameters.h"

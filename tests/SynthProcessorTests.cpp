@@ -1,6 +1,6 @@
 // The synth processor: start-up, rendering hooks, structural parameters, MIDI controllers,
 // polyphony and the processor's own events.
-#include "core/AudioProcessor.h"
+#include "plugin/AudioProcessor.h"
 #include "core/DefaultPreset.h"
 #include "core/Document.h"
 #include "core/EventIds.h"

@@ -8,7 +8,7 @@
 // The processor's start-up reads and writes its settings and preset library under HOME; the
 // benchmark points HOME and XDG_CONFIG_HOME at a fresh temporary folder first.
 
-#include "core/AudioProcessor.h"
+#include "plugin/AudioProcessor.h"
 #include "core/HostParameterList.h"
 #include "core/Port.h"
 #include "core/Settings.h"

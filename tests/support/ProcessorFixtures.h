@@ -2,6 +2,7 @@
 
 // Recording stand-ins around vn::AudioProcessorBase: a processor with a few parameters of
 // every kind, attachments and an editor that log every call, and a responder that logs events.
+#include "controls/AudioEditorBase.h"
 #include "core/AudioProcessorBase.h"
 #include "core/AudioProcessorMixin.h"
 

@@ -1,5 +1,5 @@
 // The start-up of the synth processor: everything the instrument needs, in a fixed order.
-#include "core/AudioProcessorPolyraAndPolyraLite.h"
+#include "plugin/AudioProcessorPolyraAndPolyraLite.h"
 
 #include "core/EventIds.h"
 #include "core/HostParameterList.h"

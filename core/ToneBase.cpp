@@ -1,4 +1,4 @@
-#include "synth/ToneBase.h"
+#include "core/ToneBase.h"
 
 namespace vn
 {

@@ -1,8 +1,14 @@
-#include "core/AudioProcessor.h"
+#include "plugin/AudioProcessor.h"
+
+#include "controls/ButtonStates.h"
 
 namespace vn
 {
-AudioProcessor::AudioProcessor() = default;
+AudioProcessor::AudioProcessor() : ownedButtonStates (std::make_unique<ButtonStates> (dispatcher))
+{
+    setButtonStates (ownedButtonStates.get());
+}
+
 AudioProcessor::~AudioProcessor() = default;
 
 AudioProcessor* createProcessor()

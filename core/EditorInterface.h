@@ -1,11 +1,9 @@
 #pragma once
 
-#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_core/juce_core.h>
 
 namespace vn
 {
-class AudioProcessorBase;
-
 // What the upload dialog for a new preset returns: the entered name and its private flag.
 struct UploadResult
 {
@@ -22,14 +20,14 @@ struct UploadResult
     (directly there, otherwise by handing the call over and waiting) and must release a waiting
     caller when it closes.
 
-    The destructor detaches the editor from the processor under the processor's callback lock
-    before anything of the editor goes away, so no push reaches an editor being destroyed.
+    The editor detaches from the processor (AudioProcessorBase::editorClosing) under the
+    processor's callback lock before anything of it goes away, so no push reaches an editor
+    being destroyed.
 */
-class AudioEditorBase : public juce::AudioProcessorEditor
+class EditorInterface
 {
 public:
-    explicit AudioEditorBase (AudioProcessorBase& owner);
-    ~AudioEditorBase() override;
+    virtual ~EditorInterface() = default;
 
     // Copies {parameterIndex, stepped, value 0, step} into the ring; dropped when full.
     virtual void queueParameterIntChange (int parameterIndex, int step) = 0;
@@ -47,16 +45,5 @@ public:
     // The modal upload dialog for a new preset: the entered name and the dialog's flag.
     virtual UploadResult showUploadDialog (const juce::String& title, const juce::String& prompt, const juce::String& note,
                                            const juce::String& defaultName) = 0;
-
-    AudioProcessorBase& getOwner() const noexcept { return owner; }
-
-protected:
-    // Detaches from the processor now (idempotent). A derived editor whose own members must
-    // outlive every push calls this first thing in its destructor.
-    void detachFromProcessor();
-
-private:
-    AudioProcessorBase& owner;
-    bool detached = false;
 };
 } // namespace vn

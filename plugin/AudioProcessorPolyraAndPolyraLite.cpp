@@ -1,4 +1,4 @@
-#include "core/AudioProcessorPolyraAndPolyraLite.h"
+#include "plugin/AudioProcessorPolyraAndPolyraLite.h"
 
 #include "core/DefaultPreset.h"
 #include "core/Document.h"

@@ -1,4 +1,4 @@
-#include "editor/AudioEditorBase.h"
+#include "controls/AudioEditorBase.h"
 
 #include "core/AudioProcessorBase.h"
 

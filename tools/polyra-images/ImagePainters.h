@@ -1,0 +1,26 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <functional>
+#include <vector>
+
+namespace vn::images
+{
+// One built-in picture: its resource name, its size and how many frames it holds.
+struct ImageSpec
+{
+    const char* name;
+    int width;
+    int height;
+    int frames;
+    bool sideBySide;
+    std::function<void (juce::Graphics&, const juce::Rectangle<int>& frame, int index)> paintFrame;
+};
+
+// Every picture the controls and pages use, in one visual style. Text is drawn with `face`.
+std::vector<ImageSpec> allImages (juce::Typeface::Ptr face, juce::Typeface::Ptr boldFace);
+
+// Draws every frame of the spec into a new ARGB image.
+juce::Image render (const ImageSpec& spec);
+} // namespace vn::images
