@@ -1,6 +1,8 @@
 #include "controls/DialogFrame.h"
 
-#include "controls/PanelLook.h"
+#include "controls/Font.h"
+#include "controls/Label.h"
+#include "controls/Palette.h"
 
 namespace vn
 {
@@ -14,8 +16,8 @@ DialogFrame::DialogFrame (EventDispatcher* editorDispatcher, int editorWidth, in
     setBounds (0, 0, editorWidth, editorHeight);
     setOpaque (false);
 
-    titleLabel = panellook::makeLabel (3, {});
-    titleLabel->setColour (juce::Label::textColourId, panellook::textColour);
+    titleLabel = std::make_unique<Label> (3, juce::String());
+    titleLabel->setColour (juce::Label::textColourId, textColour);
     titleLabel->setBounds (boxX + 12, boxY + 10, 360, 20);
     addAndMakeVisible (*titleLabel);
 }
@@ -31,14 +33,14 @@ void DialogFrame::paintFrame (juce::Graphics& g) const
     g.fillRoundedRectangle (box, 8.0f);
     g.setColour (juce::Colours::black.withAlpha ((juce::uint8) 230));
     g.fillRoundedRectangle (box.withHeight (39.0f), 8.0f);
-    g.setColour (panellook::brightTextColour);
+    g.setColour (brightTextColour);
     g.drawRoundedRectangle (box, 8.0f, 1.0f);
 }
 
 juce::GlyphArrangement DialogFrame::layoutMessage (const juce::String& text, int bx, int by)
 {
     juce::GlyphArrangement glyphs;
-    glyphs.addJustifiedText (panellook::font (3), text, (float) (bx + 20), (float) (by + 62), 360.0f,
+    glyphs.addJustifiedText (Font (3, 0), text, (float) (bx + 20), (float) (by + 62), 360.0f,
                              juce::Justification::left);
     return glyphs;
 }

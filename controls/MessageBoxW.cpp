@@ -1,6 +1,6 @@
 #include "controls/MessageBoxW.h"
 
-#include "controls/PanelLook.h"
+#include "controls/BuiltInImage.h"
 #include "core/EventIds.h"
 
 namespace vn
@@ -11,7 +11,7 @@ MessageBoxW::MessageBoxW (EventDispatcher* editorDispatcher, int editorWidth, in
     // Takes the focus when it opens, so Return and Escape reach it.
     setWantsKeyboardFocus (true);
 
-    okButton = panellook::makeStripButton ("dialog-ok.png");
+    okButton = makeBuiltInButton ("dialog-ok.png", 2, false);
     okButton->setTopLeftPosition (boxX + 310, boxY + 246);
     okButton->addListener (this);
     addAndMakeVisible (*okButton);

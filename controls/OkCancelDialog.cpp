@@ -1,6 +1,6 @@
 #include "controls/OkCancelDialog.h"
 
-#include "controls/PanelLook.h"
+#include "controls/BuiltInImage.h"
 
 namespace vn
 {
@@ -10,10 +10,10 @@ OkCancelDialog::OkCancelDialog (EventDispatcher* editorDispatcher, int editorWid
     // The dialog itself holds the focus while open, so it sees every key and a focus loss.
     setWantsKeyboardFocus (true);
 
-    okButton = panellook::makeStripButton ("dialog-ok.png");
-    cancelButton = panellook::makeStripButton ("dialog-cancel.png");
-    yesButton = panellook::makeStripButton ("dialog-yes.png");
-    noButton = panellook::makeStripButton ("dialog-no.png");
+    okButton = makeBuiltInButton ("dialog-ok.png", 2, false);
+    cancelButton = makeBuiltInButton ("dialog-cancel.png", 2, false);
+    yesButton = makeBuiltInButton ("dialog-yes.png", 2, false);
+    noButton = makeBuiltInButton ("dialog-no.png", 2, false);
     okButton->setTopLeftPosition (boxX + boxWidth - 180, boxY + boxHeight - 34);
     yesButton->setTopLeftPosition (boxX + boxWidth - 180, boxY + boxHeight - 34);
     cancelButton->setTopLeftPosition (boxX + boxWidth - 90, boxY + boxHeight - 34);

@@ -1,6 +1,9 @@
 #include "controls/ProgressPanel.h"
 
-#include "controls/PanelLook.h"
+#include "controls/PanelButton.h"
+
+#include "controls/Label.h"
+#include "controls/Palette.h"
 #include "core/EventIds.h"
 
 namespace vn
@@ -34,8 +37,8 @@ ProgressPanel::ProgressPanel (EventDispatcher* editorDispatcher) : PanelControl 
     cancelButton->postsActionEvent (eventids::cancelSync);
     cancelButton->setTopLeftPosition (229, 4);
 
-    statusLabel = panellook::makeLabel (1, {});
-    statusLabel->setColour (juce::Label::textColourId, panellook::textColour);
+    statusLabel = std::make_unique<Label> (1, juce::String());
+    statusLabel->setColour (juce::Label::textColourId, textColour);
     statusLabel->setJustificationType (juce::Justification::bottomLeft);
     statusLabel->setBounds (cancelButton->getWidth() + 234, 0, 191, 15);
 

@@ -1,6 +1,7 @@
 #include "controls/ScrollableText.h"
 
-#include "controls/PanelLook.h"
+#include "controls/Font.h"
+#include "controls/Palette.h"
 
 namespace vn
 {
@@ -25,7 +26,7 @@ void ScrollableText::layOut()
     juce::AttributedString attributed;
     attributed.setJustification (juce::Justification::topLeft);
     attributed.setWordWrap (juce::AttributedString::byWord);
-    attributed.append (text, panellook::font (fontSizeType), panellook::textColour);
+    attributed.append (text, Font (fontSizeType, 0), textColour);
     layout.createLayout (attributed, (float) juce::jmax (1, getWidth()));
 
     // The bottom of the last line that shows anything but white space.
@@ -60,7 +61,7 @@ int ScrollableText::getTextTop() const noexcept
 
 void ScrollableText::paint (juce::Graphics& g)
 {
-    g.setColour (panellook::textColour);
+    g.setColour (textColour);
     layout.draw (g, juce::Rectangle<float> (0.0f, (float) getTextTop(), layout.getWidth(), layout.getHeight()));
 }
 } // namespace vn

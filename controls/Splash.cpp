@@ -1,6 +1,6 @@
 #include "controls/Splash.h"
 
-#include "controls/PanelLook.h"
+#include "controls/BuiltInImage.h"
 #include "core/EventIds.h"
 
 namespace vn
@@ -28,7 +28,7 @@ void Splash::mouseUp (const juce::MouseEvent&)
 }
 
 SplashClickArea::SplashClickArea (EventDispatcher* editorDispatcher, juce::Component* splash, const juce::String& helpText)
-    : PanelControl (editorDispatcher, helpText), target (splash), hoverImage (panellook::loadImage ("splash-hover.png"))
+    : PanelControl (editorDispatcher, helpText), target (splash), hoverImage (builtInImage ("splash-hover.png"))
 {
     setBounds (897, 678, hoverImage.getWidth(), hoverImage.getHeight());
 }

@@ -1,6 +1,7 @@
 #include "controls/TextDialog.h"
 
-#include "controls/PanelLook.h"
+#include "controls/BuiltInImage.h"
+#include "controls/Font.h"
 
 namespace vn
 {
@@ -12,9 +13,9 @@ TextDialog::TextDialog (EventDispatcher* editorDispatcher, int editorWidth, int 
     textField->addListener (this);
     addAndMakeVisible (*textField);
 
-    okButton = panellook::makeStripButton ("dialog-ok.png");
+    okButton = makeBuiltInButton ("dialog-ok.png", 2, false);
     okButton->setTopLeftPosition (boxX + boxWidth - 180, boxY + 140);
-    cancelButton = panellook::makeStripButton ("dialog-cancel.png");
+    cancelButton = makeBuiltInButton ("dialog-cancel.png", 2, false);
     cancelButton->setTopLeftPosition (boxX + boxWidth - 90, boxY + 140);
     for (auto* button : { okButton.get(), cancelButton.get() })
     {
@@ -73,7 +74,7 @@ void TextDialog::paint (juce::Graphics& g)
     }
 
     g.setColour (juce::Colour (0xff181818));
-    g.setFont (panellook::font (2));
+    g.setFont (Font (2, 0));
     g.drawMultiLineText (note, boxX + 20, boxY + h + 139, 360);
 }
 

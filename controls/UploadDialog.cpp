@@ -1,7 +1,7 @@
 #include "controls/UploadDialog.h"
 
 #include "controls/DialogFrame.h"
-#include "controls/PanelLook.h"
+#include "controls/Palette.h"
 
 namespace vn
 {
@@ -10,7 +10,7 @@ UploadDialog::UploadDialog (EventDispatcher* editorDispatcher, int editorWidth, 
 {
     privateSwitch = std::make_unique<juce::ToggleButton> ("Keep private (do not share)");
     privateSwitch->setBounds (boxX + 191, boxY + 15, 200, 17);
-    privateSwitch->setColour (juce::ToggleButton::textColourId, panellook::textColour);
+    privateSwitch->setColour (juce::ToggleButton::textColourId, textColour);
     // Clicking it must not take the focus from the field, which would end the dialog.
     privateSwitch->setWantsKeyboardFocus (false);
     privateSwitch->setMouseClickGrabsKeyboardFocus (false);

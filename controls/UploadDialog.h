@@ -1,16 +1,10 @@
 #pragma once
 
 #include "controls/TextDialog.h"
+#include "core/EditorInterface.h"
 
 namespace vn
 {
-// What the upload dialog for a new preset returns: the entered name and its private flag.
-struct UploadResult
-{
-    juce::String name;
-    bool isPrivate = false;
-};
-
 /*  The text dialog for saving a new preset: a name of at most 50 name characters and a switch
     in the title band that keeps the preset private. Every showing starts with the switch off.
 */

@@ -1,7 +1,7 @@
 // The progress panel, the scrolling text and info line, and the splash with its hot spot.
 
 #include "controls/InfoLabel.h"
-#include "controls/PanelLook.h"
+#include "controls/PanelButton.h"
 #include "controls/ProgressPanel.h"
 #include "controls/ScrollableText.h"
 #include "controls/Splash.h"

@@ -1,9 +1,9 @@
 // Draws the built-in images of the dialogs and panels into PNG files in the given folder:
 //
-//     polyra-panel-images OUTPUT-FOLDER
+//     polyra-panel-images REGULAR.ttf BOLD.ttf OUTPUT-FOLDER
 //
-// Buttons are vertical strips of equal bands (normal, then hovered). Text is drawn with DejaVu
-// Sans where it is installed; the shapes do not depend on any font.
+// Buttons are vertical strips of equal bands (normal, then hovered). Text is drawn with the given
+// faces (the editor's built-in ones), so the output is the same on every run.
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -14,9 +14,19 @@ namespace
 const juce::Colour accent (0xffec7811);
 const juce::Colour brightText (0xffe6e6e6);
 
+juce::Typeface::Ptr regularFace, boldFace;
+
 juce::Font labelFont (float height, bool bold)
 {
-    return juce::Font ("DejaVu Sans", height, bold ? juce::Font::bold : juce::Font::plain);
+    return juce::Font (bold ? boldFace : regularFace).withHeight (height);
+}
+
+juce::Typeface::Ptr loadFace (const char* path)
+{
+    juce::MemoryBlock bytes;
+    if (! juce::File (juce::String (path)).loadFileAsData (bytes) || bytes.getSize() == 0)
+        return {};
+    return juce::Typeface::createSystemTypefaceFor (bytes.getData(), bytes.getSize());
 }
 
 // A 73 x 40 strip of two bands with the word centred: dark in band 0, lit in band 1.
@@ -160,12 +170,19 @@ bool write (const juce::File& folder, const char* name, const juce::Image& image
 
 int main (int argc, char** argv)
 {
-    if (argc != 2)
+    if (argc != 4)
     {
-        std::fprintf (stderr, "usage: polyra-panel-images OUTPUT-FOLDER\n");
+        std::fprintf (stderr, "usage: polyra-panel-images REGULAR.ttf BOLD.ttf OUTPUT-FOLDER\n");
         return 2;
     }
-    const juce::File folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[1]);
+    regularFace = loadFace (argv[1]);
+    boldFace = loadFace (argv[2]);
+    if (regularFace == nullptr || boldFace == nullptr)
+    {
+        std::fprintf (stderr, "polyra-panel-images: cannot read the fonts\n");
+        return 1;
+    }
+    const juce::File folder = juce::File::getCurrentWorkingDirectory().getChildFile (argv[3]);
     folder.createDirectory();
 
     bool ok = write (folder, "dialog-ok.png", dialogButton ("OK"));
