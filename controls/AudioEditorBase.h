@@ -1,34 +1,104 @@
 #pragma once
 
+#include "controls/ControlEditor.h"
 #include "core/EditorInterface.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <map>
+#include <vector>
+
 namespace vn
 {
+class AudioControl;
 class AudioProcessorBase;
 
-/*  The base of the plug-in's editor window: the JUCE editor component and what the processor
-    needs of it.
+/*  The base of the plug-in window: the JUCE editor the processor creates, the editor side of the
+    event bus (ControlEditor) and a 50 ms timer in one object; the parameter ring and the dialog
+    hand-over come from EditorInterface.
 
-    The destructor detaches the editor from the processor under the processor's callback lock
-    before anything of the editor goes away, so no push reaches an editor being destroyed.
+    - Registry: the controls that show each host parameter, in registration order.
+    - Timer tick: drains the parameter ring; each entry goes to every control registered under
+      its index, then to the editor's own hook.
+    - Forwards: the controls' edits and gestures go to the processor, which tells the host.
+    - Events: 123/124 enable/disable a parameter's controls; 131 shows the MIDI-learn display
+      above the requesting control (a second request from it hides it), 130 hides it.
+    - Children added with addPage and addOverlay belong to the editor.
+
+    The derived window builds its pages and controls and calls finishLayout last. Teardown, on
+    the message thread: detach from the processor (no push and no new dialog call reaches the
+    editor afterwards; waiting dialog calls are answered and an open dialog ended), delete the
+    owned children from the last added to the first, take the look-and-feel off, stop the timer;
+    then the bases clear the processor dispatcher's forward target and delete the editor
+    dispatcher. A derived editor whose own members hold children or controls calls
+    detachFromProcessor first thing in its destructor.
 */
-class AudioEditorBase : public juce::AudioProcessorEditor, public EditorInterface
+class AudioEditorBase : public juce::AudioProcessorEditor, public ControlEditor, public juce::Timer, public EditorInterface
 {
 public:
+    static constexpr int editorWidth = 975;
+    static constexpr int editorHeight = 728;
+    static constexpr int timerIntervalMs = 50;
+    static const char* const productInfoText;
+
     explicit AudioEditorBase (AudioProcessorBase& owner);
     ~AudioEditorBase() override;
 
     AudioProcessorBase& getOwner() const noexcept { return owner; }
 
+    // Called by the tick after the registered controls got a parameter's step or value.
+    virtual void parameterIntChanged (int parameterIndex, int step);
+    virtual void parameterValueChanged (int parameterIndex, float value);
+
+    // The controls' edits: the processor applies the value and the host is told. None of them
+    // touches a control; the value comes back through the ring.
+    virtual void setParameterNotifyingHost (int parameterIndex, float value);
+    virtual void beginParameterChangeGesture (int parameterIndex);
+    virtual void endParameterChangeGesture (int parameterIndex);
+
+    void handleEvent (const Event& event) override;
+    void timerCallback() override;
+
+    // The last step of the derived window's construction: starts the timer and posts the
+    // product text to the info line.
+    void finishLayout();
+
+    // Make visible and add on top (a page), or add on top as it is (an overlay; dialogs and
+    // panels start hidden). The editor owns them from then on.
+    void addPage (juce::Component* page);
+    void addOverlay (juce::Component* panel);
+
+    // Registers the control under the index (once per index; several indices are allowed).
+    void registerControl (int parameterIndex, AudioControl* control);
+    void registerControl (AudioControl* control);
+    // The controls registered under the index, in registration order (empty for none).
+    const std::vector<AudioControl*>& getParameterControls (int parameterIndex) const;
+    void setParameterControlsVisible (int parameterIndex, bool visible);
+    void setParameterControlsEnabled (int parameterIndex, bool enabled);
+
+    // The MIDI-learn display (added as a hidden overlay, owned from then on) and the control it
+    // stands beside (null while hidden).
+    void setMidiLearnDisplay (juce::Component* display);
+    juce::Component* getMidiLearnDisplay() const noexcept { return midiLearnDisplay; }
+    AudioControl* getMidiLearnSource() const noexcept { return midiLearnSource; }
+
 protected:
-    // Detaches from the processor now (idempotent). A derived editor whose own members must
-    // outlive every push calls this first thing in its destructor.
+    // Leaves the processor (under its callback lock) and closes the dialog hand-over. Idempotent.
     void detachFromProcessor();
+    void endOpenDialogs() override;
 
 private:
+    void showMidiLearnDisplay (const MidiLearnEvent& request);
+    void hideMidiLearnDisplay();
+    void deliver (const QueuedParameter& entry);
+
     AudioProcessorBase& owner;
+    std::map<int, std::vector<AudioControl*>> controlRegistry;
+    std::vector<juce::Component*> ownedChildren;
+    juce::Component* midiLearnDisplay = nullptr;
+    AudioControl* midiLearnSource = nullptr;
     bool detached = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioEditorBase)
 };
 } // namespace vn

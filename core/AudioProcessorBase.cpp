@@ -154,10 +154,10 @@ void AudioProcessorBase::editorClosing (EditorInterface* editor)
         openEditor = nullptr;
 }
 
-EditorInterface* AudioProcessorBase::lockedOpenEditor() const
+EditorInterface::DialogCall AudioProcessorBase::enterEditorDialog() const
 {
     const juce::ScopedLock sl (getCallbackLock());
-    return openEditor.load();
+    return EditorInterface::DialogCall (openEditor.load());
 }
 
 void AudioProcessorBase::pushIntChange (int index, int step)
@@ -186,29 +186,27 @@ void AudioProcessorBase::pushCurrentState (int index)
 }
 
 //==============================================================================
+// The editor is found under the callback lock, which is never held while a dialog waits; the
+// open call keeps a closing editor from going before the call has returned.
 int AudioProcessorBase::showOkCancelBox (const juce::String& title, const juce::String& message, bool alternativeButtons)
 {
-    // The lock only finds the editor; it is never held while the dialog waits.
-    if (auto* editor = lockedOpenEditor())
-        return editor->showOkCancelDialog (title, message, alternativeButtons);
-    return 0;
+    const auto call = enterEditorDialog();
+    return call ? call->showOkCancelDialog (title, message, alternativeButtons) : 0;
 }
 
 juce::String AudioProcessorBase::showTextInputBox (const juce::String& title, const juce::String& prompt,
                                                    const juce::String& note, const juce::String& defaultText,
                                                    int maxLength, const juce::String& allowedCharacters)
 {
-    if (auto* editor = lockedOpenEditor())
-        return editor->showTextDialog (title, prompt, note, defaultText, maxLength, allowedCharacters);
-    return {};
+    const auto call = enterEditorDialog();
+    return call ? call->showTextDialog (title, prompt, note, defaultText, maxLength, allowedCharacters) : juce::String();
 }
 
 UploadResult AudioProcessorBase::showUploadDialog (const juce::String& title, const juce::String& prompt,
                                                    const juce::String& note, const juce::String& defaultText)
 {
-    if (auto* editor = lockedOpenEditor())
-        return editor->showUploadDialog (title, prompt, note, defaultText);
-    return {};
+    const auto call = enterEditorDialog();
+    return call ? call->showUploadDialog (title, prompt, note, defaultText) : UploadResult();
 }
 
 //==============================================================================

@@ -195,7 +195,7 @@ private:
     void pushIntChange (int index, int step);
     void pushValueChange (int index, float value);
     void pushCurrentState (int index);
-    EditorInterface* lockedOpenEditor() const;
+    EditorInterface::DialogCall enterEditorDialog() const;
     void applyFromController (int parameterIndex, float value);
     void postAssignmentsMade();
 

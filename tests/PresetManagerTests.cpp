@@ -49,10 +49,8 @@ public:
     ScriptedEditor (vn::AudioProcessorBase& owner, DialogScript& s) : vn::AudioEditorBase (owner), script (s) {}
     ~ScriptedEditor() override { detachFromProcessor(); }
 
-    void queueParameterIntChange (int, int) override {}
-    void queueParameterValueChange (int, float) override {}
-
-    int showOkCancelDialog (const juce::String& title, const juce::String& message, bool alternativeButtons) override
+protected:
+    int runOkCancelBox (const juce::String& title, const juce::String& message, bool alternativeButtons) override
     {
         script.calls.push_back ("okCancel|" + title.toStdString() + "|" + message.toStdString() + "|"
                                 + (alternativeButtons ? "1" : "0"));
@@ -63,15 +61,15 @@ public:
         return answer;
     }
 
-    juce::String showTextDialog (const juce::String& title, const juce::String&, const juce::String&,
+    juce::String runTextEntry (const juce::String& title, const juce::String&, const juce::String&,
                                  const juce::String&, int, const juce::String&) override
     {
         script.calls.push_back ("text|" + title.toStdString());
         return {};
     }
 
-    vn::UploadResult showUploadDialog (const juce::String& title, const juce::String& prompt, const juce::String& note,
-                                       const juce::String& defaultName) override
+    vn::UploadResult runUploadDialog (const juce::String& title, const juce::String& prompt, const juce::String& note,
+                                      const juce::String& defaultName) override
     {
         script.calls.push_back ("upload|" + title.toStdString() + "|" + prompt.toStdString() + "|" + note.toStdString()
                                 + "|" + defaultName.toStdString());

@@ -51,29 +51,37 @@ void RecordingMixin::parameterValueChanged (int index, float value)
 }
 
 //==============================================================================
-RecordingEditor::RecordingEditor (AudioProcessorBase& owner, CallLog& l) : AudioEditorBase (owner), log (l) {}
-
-RecordingEditor::~RecordingEditor() { detachFromProcessor(); }
-
-void RecordingEditor::queueParameterIntChange (int index, int step)
+RecordingEditor::RecordingEditor (AudioProcessorBase& owner, CallLog& l) : AudioEditorBase (owner), log (l)
 {
-    ++pushes;
-    log.add ("ring.int(" + std::to_string (index) + "," + std::to_string (step) + ")");
+    const juce::ScopedLock sl (log.lock);
+    log.flush = [this] (std::vector<std::string>& entries) { logRing (entries); };
 }
 
-void RecordingEditor::queueParameterValueChange (int index, float value)
+RecordingEditor::~RecordingEditor()
 {
-    ++pushes;
-    log.add ("ring.value(" + std::to_string (index) + "," + formatValue (value) + ")");
+    {
+        const juce::ScopedLock sl (log.lock);
+        logRing (log.entries);
+        log.flush = nullptr;
+    }
+    detachFromProcessor();
 }
 
-int RecordingEditor::showOkCancelDialog (const juce::String& title, const juce::String& message, bool alternativeButtons)
+void RecordingEditor::logRing (std::vector<std::string>& entries)
+{
+    QueuedParameter e;
+    while (popParameter (e))
+        entries.push_back (e.isStepped ? "ring.int(" + std::to_string (e.parameterIndex) + "," + std::to_string (e.step) + ")"
+                                       : "ring.value(" + std::to_string (e.parameterIndex) + "," + formatValue (e.value) + ")");
+}
+
+int RecordingEditor::runOkCancelBox (const juce::String& title, const juce::String& message, bool alternativeButtons)
 {
     log.add ("dialog.okCancel(" + title.toStdString() + "," + message.toStdString() + "," + (alternativeButtons ? "1" : "0") + ")");
     return 2;
 }
 
-juce::String RecordingEditor::showTextDialog (const juce::String& title, const juce::String& prompt, const juce::String& note,
+juce::String RecordingEditor::runTextEntry (const juce::String& title, const juce::String& prompt, const juce::String& note,
                                               const juce::String& defaultText, int maxLength, const juce::String& allowed)
 {
     log.add ("dialog.text(" + title.toStdString() + "," + prompt.toStdString() + "," + note.toStdString() + ","
@@ -81,7 +89,7 @@ juce::String RecordingEditor::showTextDialog (const juce::String& title, const j
     return "entered";
 }
 
-UploadResult RecordingEditor::showUploadDialog (const juce::String& title, const juce::String& prompt,
+UploadResult RecordingEditor::runUploadDialog (const juce::String& title, const juce::String& prompt,
                                                 const juce::String& note, const juce::String& defaultName)
 {
     log.add ("dialog.upload(" + title.toStdString() + "," + prompt.toStdString() + "," + note.toStdString() + ","

@@ -9,6 +9,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,14 +21,22 @@ struct CallLog
     std::vector<std::string> entries;
     juce::CriticalSection lock;
 
+    // Runs under the lock before every entry and every take, so that what another recorder
+    // collected meanwhile (the recording editor's ring) keeps its place in call order.
+    std::function<void (std::vector<std::string>&)> flush;
+
     void add (const std::string& s)
     {
         const juce::ScopedLock sl (lock);
+        if (flush)
+            flush (entries);
         entries.push_back (s);
     }
     std::vector<std::string> take()
     {
         const juce::ScopedLock sl (lock);
+        if (flush)
+            flush (entries);
         auto result = std::move (entries);
         entries.clear();
         return result;
@@ -55,23 +64,24 @@ private:
     std::string prefix;
 };
 
+// Logs its ring's entries as "ring.int(index,step)" / "ring.value(index,value)" at the log's
+// next entry or take (it never starts its timer), and answers the dialogs with fixed values.
 class RecordingEditor : public AudioEditorBase
 {
 public:
     RecordingEditor (AudioProcessorBase& owner, CallLog& log);
     ~RecordingEditor() override;
 
-    void queueParameterIntChange (int index, int step) override;
-    void queueParameterValueChange (int index, float value) override;
-    int showOkCancelDialog (const juce::String& title, const juce::String& message, bool alternativeButtons) override;
-    juce::String showTextDialog (const juce::String& title, const juce::String& prompt, const juce::String& note,
-                                 const juce::String& defaultText, int maxLength, const juce::String& allowed) override;
-    UploadResult showUploadDialog (const juce::String& title, const juce::String& prompt, const juce::String& note,
-                                   const juce::String& defaultName) override;
-
-    std::atomic<int> pushes { 0 };
+protected:
+    int runOkCancelBox (const juce::String& title, const juce::String& message, bool alternativeButtons) override;
+    juce::String runTextEntry (const juce::String& title, const juce::String& prompt, const juce::String& note,
+                               const juce::String& defaultText, int maxLength, const juce::String& allowed) override;
+    UploadResult runUploadDialog (const juce::String& title, const juce::String& prompt, const juce::String& note,
+                                  const juce::String& defaultName) override;
 
 private:
+    void logRing (std::vector<std::string>& entries);
+
     CallLog& log;
 };
 
