@@ -1,6 +1,12 @@
 #include "controls/AudioEditorBase.h"
 
 #include "controls/AudioControl.h"
+#include "controls/InfoLabel.h"
+#include "controls/MessageBoxW.h"
+#include "controls/MidiLearnDisplay.h"
+#include "controls/OkCancelDialog.h"
+#include "controls/TextDialog.h"
+#include "controls/UploadDialog.h"
 #include "core/AudioProcessorBase.h"
 #include "core/EventIds.h"
 
@@ -14,6 +20,12 @@ const char* const AudioEditorBase::productInfoText =
 AudioEditorBase::AudioEditorBase (AudioProcessorBase& p) : juce::AudioProcessorEditor (p), ControlEditor (p.dispatcher), owner (p)
 {
     setSize (editorWidth, editorHeight);
+    infoLabel = std::make_unique<InfoLabel> (this, " ");
+    infoLabel->setVisible (true);
+    textDialog = std::make_unique<TextDialog> (this, editorWidth, editorHeight);
+    uploadDialog = std::make_unique<UploadDialog> (this, editorWidth, editorHeight);
+    okCancelDialog = std::make_unique<OkCancelDialog> (this, editorWidth, editorHeight);
+    messageBox = std::make_unique<MessageBoxW> (this, editorWidth, editorHeight);
 
     registerForEvent (intEventType, eventids::macroTargetMarked);
     registerForEvent (intEventType, eventids::macroTargetUnmarked);
@@ -26,6 +38,12 @@ AudioEditorBase::~AudioEditorBase()
 {
     detachFromProcessor();
 
+    // The base's own children first: the page holding the info line may delete its children.
+    messageBox.reset();
+    okCancelDialog.reset();
+    uploadDialog.reset();
+    textDialog.reset();
+    infoLabel.reset();
     for (auto i = ownedChildren.size(); i-- > 0;)
         delete ownedChildren[i];
     ownedChildren.clear();
@@ -51,11 +69,52 @@ void AudioEditorBase::endOpenDialogs()
     for (auto* child : ownedChildren)
         if (child->isCurrentlyModal (false))
             child->exitModalState (0);
+    for (juce::Component* dialog : { (juce::Component*) textDialog.get(), (juce::Component*) uploadDialog.get(),
+                                     (juce::Component*) okCancelDialog.get() })
+        if (dialog != nullptr && dialog->isCurrentlyModal (false))
+            dialog->exitModalState (0);
+}
+
+int AudioEditorBase::runOkCancelBox (const juce::String& title, const juce::String& message, bool alternativeButtons)
+{
+    return okCancelDialog->runModal (title, message, alternativeButtons);
+}
+
+juce::String AudioEditorBase::runTextEntry (const juce::String& title, const juce::String& prompt, const juce::String& note,
+                                            const juce::String& defaultText, int maxLength,
+                                            const juce::String& allowedCharacters)
+{
+    return textDialog->show (title, prompt, note, defaultText, maxLength, allowedCharacters);
+}
+
+UploadResult AudioEditorBase::runUploadDialog (const juce::String& title, const juce::String& prompt,
+                                               const juce::String& note, const juce::String& defaultName)
+{
+    return uploadDialog->show (title, prompt, note, defaultName);
+}
+
+void AudioEditorBase::addScrollableText (ScrollableText* text)
+{
+    if (text != nullptr && std::find (scrollableTexts.begin(), scrollableTexts.end(), text) == scrollableTexts.end())
+        scrollableTexts.push_back (text);
+}
+
+void AudioEditorBase::removeScrollableText (ScrollableText* text)
+{
+    scrollableTexts.erase (std::remove (scrollableTexts.begin(), scrollableTexts.end(), text), scrollableTexts.end());
 }
 
 //==============================================================================
 void AudioEditorBase::finishLayout()
 {
+    for (juce::Component* dialog : { (juce::Component*) uploadDialog.get(), (juce::Component*) textDialog.get(),
+                                     (juce::Component*) okCancelDialog.get(), (juce::Component*) messageBox.get() })
+    {
+        addChildComponent (dialog);
+        dialog->toFront (false);
+    }
+    if (midiLearnDisplay == nullptr)
+        setMidiLearnDisplay (new MidiLearnDisplay (this));
     startTimer (timerIntervalMs);
     postInfoText (productInfoText);
 }
@@ -130,6 +189,9 @@ void AudioEditorBase::timerCallback()
     QueuedParameter entry;
     while (popParameter (entry))
         deliver (entry);
+    // By position: a text may be made or destroyed while another is told.
+    for (size_t i = 0; i < scrollableTexts.size(); ++i)
+        scrollableTexts[i]->tick();
 }
 
 void AudioEditorBase::deliver (const QueuedParameter& entry)

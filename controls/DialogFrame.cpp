@@ -8,8 +8,8 @@ namespace vn
 {
 const char* const allowedNameCharacters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789()-";
 
-DialogFrame::DialogFrame (EventDispatcher* editorDispatcher, int editorWidth, int editorHeight)
-    : PanelControl (editorDispatcher, {}),
+DialogFrame::DialogFrame (ControlEditor* owner, int editorWidth, int editorHeight)
+    : Control (owner, {}),
       boxX ((editorWidth - boxWidth) / 2),
       boxY ((editorHeight - boxHeight) / 2)
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/PanelControl.h"
+#include "controls/Control.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -16,13 +16,13 @@ constexpr int maxNameLength = 50;
     darkens it and draws a 400 x 280 box with a title band, centred in the editor (box x and y
     truncated toward zero), and the title label in that band.
 */
-class DialogFrame : public PanelControl
+class DialogFrame : public Control
 {
 public:
     static constexpr int boxWidth = 400;
     static constexpr int boxHeight = 280;
 
-    DialogFrame (EventDispatcher* editorDispatcher, int editorWidth, int editorHeight);
+    DialogFrame (ControlEditor* owner, int editorWidth, int editorHeight);
     ~DialogFrame() override;
 
     int getBoxX() const noexcept { return boxX; }

@@ -4,7 +4,7 @@
 
 namespace vn
 {
-InfoLabel::InfoLabel (EventDispatcher* editorDispatcher, const juce::String& t) : ScrollableText (editorDispatcher, t, 2)
+InfoLabel::InfoLabel (AudioEditorBase* editor, const juce::String& t) : ScrollableText (editor, t, 2)
 {
     if (getResponderDispatcher() != nullptr)
     {

@@ -10,7 +10,7 @@ namespace vn
 class InfoLabel : public ScrollableText
 {
 public:
-    InfoLabel (EventDispatcher* editorDispatcher, const juce::String& text);
+    InfoLabel (AudioEditorBase* editor, const juce::String& text);
 
     void mouseUp (const juce::MouseEvent&) override;
     void handleEvent (const Event&) override;

@@ -5,8 +5,8 @@
 
 namespace vn
 {
-MessageBoxW::MessageBoxW (EventDispatcher* editorDispatcher, int editorWidth, int editorHeight)
-    : DialogFrame (editorDispatcher, editorWidth, editorHeight)
+MessageBoxW::MessageBoxW (ControlEditor* owner, int editorWidth, int editorHeight)
+    : DialogFrame (owner, editorWidth, editorHeight)
 {
     // Takes the focus when it opens, so Return and Escape reach it.
     setWantsKeyboardFocus (true);

@@ -15,7 +15,7 @@ namespace vn
 class MessageBoxW : public DialogFrame, public juce::Button::Listener
 {
 public:
-    MessageBoxW (EventDispatcher* editorDispatcher, int editorWidth, int editorHeight);
+    MessageBoxW (ControlEditor* owner, int editorWidth, int editorHeight);
     ~MessageBoxW() override;
 
     // Splits the text at its first line break into title and message and opens the box.

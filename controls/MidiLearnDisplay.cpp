@@ -7,12 +7,12 @@
 
 namespace vn
 {
-MidiLearnDisplay::MidiLearnDisplay (EventDispatcher* editorDispatcher) : PanelControl (editorDispatcher, {})
+MidiLearnDisplay::MidiLearnDisplay (ControlEditor* owner) : Control (owner, {})
 {
     setSize (30, 40);
     setOpaque (false);
 
-    removeButton = std::make_unique<PanelButton> (editorDispatcher, "cross-button.png", "Remove MIDI assignment.");
+    removeButton = std::make_unique<PanelButton> (owner, "cross-button.png", "Remove MIDI assignment.");
     removeButton->setTopLeftPosition ((getWidth() - removeButton->getWidth()) / 2, 5);
     removeButton->onClick = [this] { buttonClicked(); };
     addAndMakeVisible (*removeButton);

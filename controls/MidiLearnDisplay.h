@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/PanelControl.h"
+#include "controls/Control.h"
 
 #include <memory>
 
@@ -13,10 +13,10 @@ class PanelButton;
     controller like any other. Once learn mode ends the badge holds no binding, so a late click
     removes nothing.
 */
-class MidiLearnDisplay : public PanelControl
+class MidiLearnDisplay : public Control
 {
 public:
-    explicit MidiLearnDisplay (EventDispatcher* editorDispatcher);
+    explicit MidiLearnDisplay (ControlEditor* owner);
     ~MidiLearnDisplay() override;
 
     void paint (juce::Graphics&) override;

@@ -4,8 +4,8 @@
 
 namespace vn
 {
-OkCancelDialog::OkCancelDialog (EventDispatcher* editorDispatcher, int editorWidth, int editorHeight)
-    : DialogFrame (editorDispatcher, editorWidth, editorHeight)
+OkCancelDialog::OkCancelDialog (ControlEditor* owner, int editorWidth, int editorHeight)
+    : DialogFrame (owner, editorWidth, editorHeight)
 {
     // The dialog itself holds the focus while open, so it sees every key and a focus loss.
     setWantsKeyboardFocus (true);

@@ -22,7 +22,7 @@ public:
         refused = 2
     };
 
-    OkCancelDialog (EventDispatcher* editorDispatcher, int editorWidth, int editorHeight);
+    OkCancelDialog (ControlEditor* owner, int editorWidth, int editorHeight);
     ~OkCancelDialog() override;
 
     int runModal (const juce::String& title, const juce::String& message, bool alternativeButtons);

@@ -4,8 +4,8 @@
 
 namespace vn
 {
-PanelButton::PanelButton (EventDispatcher* editorDispatcher, const char* resourceName, const juce::String& helpText)
-    : PanelControl (editorDispatcher, helpText), image (builtInImage (resourceName))
+PanelButton::PanelButton (ControlEditor* owner, const char* resourceName, const juce::String& helpText)
+    : Control (owner, helpText), image (builtInImage (resourceName))
 {
     if (image.isValid())
         setSize (image.getWidth(), image.getHeight() / 2);
@@ -21,14 +21,14 @@ void PanelButton::paint (juce::Graphics& g)
 
 void PanelButton::mouseEnter (const juce::MouseEvent& e)
 {
-    PanelControl::mouseEnter (e);
+    Control::mouseEnter (e);
     hovered = true;
     repaint();
 }
 
 void PanelButton::mouseExit (const juce::MouseEvent& e)
 {
-    PanelControl::mouseExit (e);
+    Control::mouseExit (e);
     hovered = false;
     repaint();
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/PanelControl.h"
+#include "controls/Control.h"
 
 #include <functional>
 
@@ -9,10 +9,10 @@ namespace vn
 /*  A small image button of the panels that posts an event when clicked: an action event, or
     an int event with a value. Drawn from a two-band strip: band 1 while the pointer is over it.
 */
-class PanelButton : public PanelControl
+class PanelButton : public Control
 {
 public:
-    PanelButton (EventDispatcher* editorDispatcher, const char* resourceName, const juce::String& helpText);
+    PanelButton (ControlEditor* owner, const char* resourceName, const juce::String& helpText);
 
     void postsActionEvent (int id) { eventId = id; postsInt = false; }
     void postsIntEvent (int id, int value) { eventId = id; intValue = value; postsInt = true; }

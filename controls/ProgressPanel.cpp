@@ -16,7 +16,7 @@ const char* const cancelHelp =
     "presets and you can close the plugin interface while syncing.";
 }
 
-ProgressBar::ProgressBar (EventDispatcher* editorDispatcher) : PanelControl (editorDispatcher, {})
+ProgressBar::ProgressBar (ControlEditor* owner) : Control (owner, {})
 {
     setOpaque (true);
 }
@@ -28,12 +28,12 @@ void ProgressBar::paint (juce::Graphics& g)
     g.fillRect (0, 0, (int) ((float) getWidth() * fillFraction), getHeight());
 }
 
-ProgressPanel::ProgressPanel (EventDispatcher* editorDispatcher) : PanelControl (editorDispatcher, {})
+ProgressPanel::ProgressPanel (ControlEditor* owner) : Control (owner, {})
 {
-    bar = std::make_unique<ProgressBar> (editorDispatcher);
+    bar = std::make_unique<ProgressBar> (owner);
     bar->setBounds (0, 8, 219, 2);
 
-    cancelButton = std::make_unique<PanelButton> (editorDispatcher, "cross-button.png", cancelHelp);
+    cancelButton = std::make_unique<PanelButton> (owner, "cross-button.png", cancelHelp);
     cancelButton->postsActionEvent (eventids::cancelSync);
     cancelButton->setTopLeftPosition (229, 4);
 

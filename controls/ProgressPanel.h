@@ -1,6 +1,6 @@
 #pragma once
 
-#include "controls/PanelControl.h"
+#include "controls/Control.h"
 
 #include <memory>
 
@@ -9,10 +9,10 @@ namespace vn
 class PanelButton;
 
 // The thin bar of the progress panel: dark, filled from the left by fillFraction.
-class ProgressBar : public PanelControl
+class ProgressBar : public Control
 {
 public:
-    explicit ProgressBar (EventDispatcher* editorDispatcher);
+    explicit ProgressBar (ControlEditor* owner);
 
     void paint (juce::Graphics&) override;
 
@@ -23,10 +23,10 @@ public:
     and a one-line status text. The panel itself stays visible; setVisible shows or hides its
     children. The first paint after a progress change posts action event 115 once.
 */
-class ProgressPanel : public PanelControl
+class ProgressPanel : public Control
 {
 public:
-    explicit ProgressPanel (EventDispatcher* editorDispatcher);
+    explicit ProgressPanel (ControlEditor* owner);
     ~ProgressPanel() override;
 
     void setVisible (bool show) override;

@@ -1,13 +1,23 @@
 #include "controls/ScrollableText.h"
 
+#include "controls/AudioEditorBase.h"
+
 #include "controls/Font.h"
 #include "controls/Palette.h"
 
 namespace vn
 {
-ScrollableText::ScrollableText (EventDispatcher* editorDispatcher, const juce::String& t, int sizeType)
-    : PanelControl (editorDispatcher, {}), text (t), fontSizeType (sizeType)
+ScrollableText::ScrollableText (AudioEditorBase* owner, const juce::String& t, int sizeType)
+    : Control (owner, {}), editor (owner), text (t), fontSizeType (sizeType)
 {
+    if (editor != nullptr)
+        editor->addScrollableText (this);
+}
+
+ScrollableText::~ScrollableText()
+{
+    if (editor != nullptr)
+        editor->removeScrollableText (this);
 }
 
 void ScrollableText::setText (const juce::String& t)

@@ -1,17 +1,21 @@
 #pragma once
 
-#include "controls/PanelControl.h"
+#include "controls/Control.h"
 
 namespace vn
 {
+class AudioEditorBase;
+
 /*  A block of text wrapped to the component's width. A text taller than the component rests at
     the top for 50 ticks, rises 0.4 pixel per tick until its end shows, rests there for another
-    30 pixels' worth of ticks and starts again. The editor's 50 ms timer calls tick.
+    30 pixels' worth of ticks and starts again. The editor's 50 ms timer calls tick: the text
+    puts itself on the editor's list when made and takes itself off when destroyed.
 */
-class ScrollableText : public PanelControl
+class ScrollableText : public Control
 {
 public:
-    ScrollableText (EventDispatcher* editorDispatcher, const juce::String& text, int fontSizeType);
+    ScrollableText (AudioEditorBase* editor, const juce::String& text, int fontSizeType);
+    ~ScrollableText() override;
 
     void setText (const juce::String& text);
     juce::String getText() const { return text; }
@@ -30,6 +34,7 @@ public:
 private:
     void layOut();
 
+    AudioEditorBase* editor;
     juce::String text;
     const int fontSizeType;
     juce::TextLayout layout;

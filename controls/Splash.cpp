@@ -5,8 +5,8 @@
 
 namespace vn
 {
-Splash::Splash (EventDispatcher* editorDispatcher, juce::Component* cover, const void* png, int pngSize)
-    : PanelControl (editorDispatcher, {}), coverArea (cover), image (juce::ImageCache::getFromMemory (png, pngSize))
+Splash::Splash (ControlEditor* owner, juce::Component* cover, const void* png, int pngSize)
+    : Control (owner, {}), coverArea (cover), image (juce::ImageCache::getFromMemory (png, pngSize))
 {
     if (coverArea != nullptr)
         setSize (coverArea->getWidth(), coverArea->getHeight());
@@ -27,15 +27,15 @@ void Splash::mouseUp (const juce::MouseEvent&)
         coverArea->setVisible (true);
 }
 
-SplashClickArea::SplashClickArea (EventDispatcher* editorDispatcher, juce::Component* splash, const juce::String& helpText)
-    : PanelControl (editorDispatcher, helpText), target (splash), hoverImage (builtInImage ("splash-hover.png"))
+SplashClickArea::SplashClickArea (ControlEditor* owner, juce::Component* splash, const juce::String& helpText)
+    : Control (owner, helpText), target (splash), hoverImage (builtInImage ("splash-hover.png"))
 {
     setBounds (897, 678, hoverImage.getWidth(), hoverImage.getHeight());
 }
 
 void SplashClickArea::mouseEnter (const juce::MouseEvent& e)
 {
-    PanelControl::mouseEnter (e);
+    Control::mouseEnter (e);
     hovered = true;
     repaint();
     postStringEvent (eventids::infoText, "Click for additional information.");
@@ -43,7 +43,7 @@ void SplashClickArea::mouseEnter (const juce::MouseEvent& e)
 
 void SplashClickArea::mouseExit (const juce::MouseEvent& e)
 {
-    PanelControl::mouseExit (e);
+    Control::mouseExit (e);
     hovered = false;
     repaint();
     postStringEvent (eventids::clearInfoText, {});

@@ -1,15 +1,15 @@
 #pragma once
 
-#include "controls/PanelControl.h"
+#include "controls/Control.h"
 
 namespace vn
 {
 // The product's information image centred on a dark backdrop over the whole window; a click
 // anywhere closes it and shows the cover area (the synth page) again.
-class Splash : public PanelControl
+class Splash : public Control
 {
 public:
-    Splash (EventDispatcher* editorDispatcher, juce::Component* coverArea, const void* png, int pngSize);
+    Splash (ControlEditor* owner, juce::Component* coverArea, const void* png, int pngSize);
 
     void paint (juce::Graphics&) override;
     void mouseUp (const juce::MouseEvent&) override;
@@ -21,10 +21,10 @@ private:
 
 // The logo hot spot in the window's lower right corner: lights up and hints in the info line
 // while pointed at, and opens the splash when clicked.
-class SplashClickArea : public PanelControl
+class SplashClickArea : public Control
 {
 public:
-    SplashClickArea (EventDispatcher* editorDispatcher, juce::Component* target, const juce::String& helpText);
+    SplashClickArea (ControlEditor* owner, juce::Component* target, const juce::String& helpText);
 
     void mouseEnter (const juce::MouseEvent&) override;
     void mouseExit (const juce::MouseEvent&) override;

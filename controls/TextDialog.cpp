@@ -5,8 +5,8 @@
 
 namespace vn
 {
-TextDialog::TextDialog (EventDispatcher* editorDispatcher, int editorWidth, int editorHeight)
-    : DialogFrame (editorDispatcher, editorWidth, editorHeight)
+TextDialog::TextDialog (ControlEditor* owner, int editorWidth, int editorHeight)
+    : DialogFrame (owner, editorWidth, editorHeight)
 {
     textField = std::make_unique<juce::TextEditor> (juce::String(), (juce::juce_wchar) 0);
     textField->setBounds (boxX + 25, boxY + 110, 200, 18);

@@ -16,7 +16,7 @@ namespace vn
 class TextDialog : public DialogFrame, public juce::TextEditor::Listener
 {
 public:
-    TextDialog (EventDispatcher* editorDispatcher, int editorWidth, int editorHeight);
+    TextDialog (ControlEditor* owner, int editorWidth, int editorHeight);
     ~TextDialog() override;
 
     // The entered text, untrimmed; empty when cancelled. maxLength < 1: no limit; an empty

@@ -5,8 +5,8 @@
 
 namespace vn
 {
-UploadDialog::UploadDialog (EventDispatcher* editorDispatcher, int editorWidth, int editorHeight)
-    : TextDialog (editorDispatcher, editorWidth, editorHeight)
+UploadDialog::UploadDialog (ControlEditor* owner, int editorWidth, int editorHeight)
+    : TextDialog (owner, editorWidth, editorHeight)
 {
     privateSwitch = std::make_unique<juce::ToggleButton> ("Keep private (do not share)");
     privateSwitch->setBounds (boxX + 191, boxY + 15, 200, 17);

@@ -11,7 +11,7 @@ namespace vn
 class UploadDialog : public TextDialog
 {
 public:
-    UploadDialog (EventDispatcher* editorDispatcher, int editorWidth, int editorHeight);
+    UploadDialog (ControlEditor* owner, int editorWidth, int editorHeight);
     ~UploadDialog() override;
 
     UploadResult show (const juce::String& title, const juce::String& prompt, const juce::String& note,

@@ -6,6 +6,7 @@
 #include "controls/OkCancelDialog.h"
 #include "controls/TextDialog.h"
 #include "controls/UploadDialog.h"
+#include "controls/ControlEditor.h"
 #include "core/EventDispatcher.h"
 #include "core/EventIds.h"
 #include "core/EventPoster.h"
@@ -46,7 +47,7 @@ struct DesktopFixture : public testing::Test
 
     juce::Component editor;
     juce::Component other;
-    EventDispatcher dispatcher { EventDispatcher::queued };
+    ControlEditor editorSide { nullptr };
 };
 
 struct TextDialogTest : public DesktopFixture
@@ -64,7 +65,7 @@ struct TextDialogTest : public DesktopFixture
         return text;
     }
 
-    TextDialog dialog { &dispatcher, editorWidth, editorHeight };
+    TextDialog dialog { &editorSide, editorWidth, editorHeight };
 };
 
 struct Closing
@@ -190,7 +191,7 @@ struct UploadDialogTest : public DesktopFixture
     UploadDialogTest() { editor.addChildComponent (dialog); }
     ~UploadDialogTest() override { editor.removeChildComponent (&dialog); }
 
-    UploadDialog dialog { &dispatcher, editorWidth, editorHeight };
+    UploadDialog dialog { &editorSide, editorWidth, editorHeight };
 };
 
 TEST_F (UploadDialogTest, ThePrivateSwitchLeavesTheDialogOpenAndStartsOffEachTime)
@@ -226,7 +227,7 @@ struct OkCancelDialogTest : public DesktopFixture
     OkCancelDialogTest() { editor.addChildComponent (dialog); }
     ~OkCancelDialogTest() override { editor.removeChildComponent (&dialog); }
 
-    OkCancelDialog dialog { &dispatcher, editorWidth, editorHeight };
+    OkCancelDialog dialog { &editorSide, editorWidth, editorHeight };
 };
 
 TEST_F (OkCancelDialogTest, AnswersByButtonKeyAndFocusLoss)
@@ -293,16 +294,6 @@ TEST_F (OkCancelDialogTest, ShowsOnePairOfButtonsInTheSamePlaces)
     }
 }
 
-// How many pixels of the area are nearly the dialog's text colour (light grey on the black band).
-int lightPixels (const juce::Image& image, juce::Rectangle<int> area)
-{
-    int n = 0;
-    for (int y = area.getY(); y < area.getBottom(); ++y)
-        for (int x = area.getX(); x < area.getRight(); ++x)
-            n += image.getPixelAt (x, y).getBrightness() > 0.6f ? 1 : 0;
-    return n;
-}
-
 TEST_F (OkCancelDialogTest, TheTitleShowsInTheTitleBand)
 {
     const juce::Rectangle<int> titleBand (dialog.getBoxX() + 12, dialog.getBoxY() + 10, 360, 20);
@@ -312,7 +303,7 @@ TEST_F (OkCancelDialogTest, TheTitleShowsInTheTitleBand)
     {
         ScriptedSteps script ({ [&] {
                                    const auto image = dialog.createComponentSnapshot (dialog.getLocalBounds());
-                                   (title.isEmpty() ? withoutTitle : withTitle) = lightPixels (image, titleBand);
+                                   (title.isEmpty() ? withoutTitle : withTitle) = countLightPixels (image, titleBand);
                                },
                                 [this] { clickCentre (dialog.getCancelButton()); } });
         dialog.runModal (title, "Something to say.", false);
@@ -328,11 +319,11 @@ struct MessageBoxTest : public DesktopFixture
 
     void post (const juce::String& text)
     {
-        poster.setDispatcher (&dispatcher);
+        poster.setDispatcher (editorSide.getEventDispatcher());
         poster.postStringEvent (eventids::messageBoxText, text);
     }
 
-    MessageBoxW box { &dispatcher, editorWidth, editorHeight };
+    MessageBoxW box { &editorSide, editorWidth, editorHeight };
     EventPoster poster;
 };
 
@@ -356,7 +347,7 @@ TEST_F (MessageBoxTest, APostedTextOpensTheBoxWithItsFirstLineAsTitle)
         box.setVisible (false);
         post (c.text);
         EXPECT_FALSE (box.isVisible()) << "delivered before the editor's tick";
-        dispatcher.timerCallback();
+        editorSide.getEventDispatcher()->timerCallback();
         EXPECT_TRUE (box.isVisible());
         EXPECT_EQ (box.getTitle(), juce::String (c.title));
         EXPECT_EQ (box.getMessage(), juce::String (c.message));
@@ -365,7 +356,7 @@ TEST_F (MessageBoxTest, APostedTextOpensTheBoxWithItsFirstLineAsTitle)
     // Two posts before it is closed: the second replaces the first in the same box.
     post ("First\nOne");
     post ("Second\nTwo");
-    dispatcher.timerCallback();
+    editorSide.getEventDispatcher()->timerCallback();
     EXPECT_EQ (box.getTitle(), "Second");
     EXPECT_EQ (box.getMessage(), "Two");
 }

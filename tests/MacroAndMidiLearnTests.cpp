@@ -1,5 +1,6 @@
 // The macro panel's target names and the MIDI-learn badge.
 
+#include "controls/ControlEditor.h"
 #include "controls/MacroTargetName.h"
 #include "controls/MidiLearnDisplay.h"
 #include "controls/PanelButton.h"
@@ -69,11 +70,12 @@ struct BadgeFixture
         dispatcher.timerCallback();
     }
 
-    EventDispatcher dispatcher { EventDispatcher::queued };
-    EventRecorder recorder;
+    ControlEditor editorSide { nullptr };
+    EventDispatcher& dispatcher = *editorSide.getEventDispatcher();
+    EventCapture recorder;
     EventPoster poster;
     juce::Component window;
-    MidiLearnDisplay badge { &dispatcher };
+    MidiLearnDisplay badge { &editorSide };
 };
 
 TEST (MidiLearnDisplayTest, ShowsTheControllerOrOff)

@@ -37,7 +37,7 @@ struct Sides
     EventDispatcher editorSide { EventDispatcher::queued };
     MessageBoxKeeper keeper { &processorSide };
     EventPoster poster;
-    test::EventRecorder shown;
+    test::EventCapture shown;
 };
 
 TEST (MessageBoxKeeperTest, KeepsTheLastFewWhileNoEditorIsOpen)

@@ -9,6 +9,7 @@
 #include "core/EventIds.h"
 #include "core/EventPoster.h"
 #include "support/DesktopInput.h"
+#include "support/EditorFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -19,21 +20,24 @@ namespace
 {
 [[maybe_unused]] auto* const guiEnvironment = testing::AddGlobalTestEnvironment (new GuiEnvironment);
 
-// An editor-side dispatcher with a recorder on the ids the panels post.
+// An open editor (on a recording processor) with a recorder on the ids the panels post.
 struct Bus
 {
     Bus()
     {
+        EventDispatcher& dispatcher = *editor->getEventDispatcher();
         for (int id : { eventids::refreshPresetList, eventids::cancelSync })
             dispatcher.addResponder (&recorder, actionEventType, id);
         for (int id : { eventids::infoText, eventids::clearInfoText })
             dispatcher.addResponder (&recorder, stringEventType, id);
     }
 
-    void deliver() { dispatcher.timerCallback(); }
+    void deliver() { editor->getEventDispatcher()->timerCallback(); }
 
-    EventDispatcher dispatcher { EventDispatcher::queued };
-    EventRecorder recorder;
+    CallLog log;
+    ProbeProcessor processor { log };
+    std::unique_ptr<ProbeEditor> editor { processor.openProbe() };
+    EventCapture recorder;
 };
 
 int countPixels (const juce::Image& image, juce::Colour colour, int row)
@@ -47,7 +51,7 @@ int countPixels (const juce::Image& image, juce::Colour colour, int row)
 TEST (ProgressPanelTest, TheBarFillsTruncatedWholePixels)
 {
     Bus bus;
-    ProgressPanel panel (&bus.dispatcher);
+    ProgressPanel panel (bus.editor.get());
     panel.setVisible (true);
     const std::pair<float, int> cases[] = { { 0.0f, 0 }, { 0.5f, 109 }, { 0.999f, 218 }, { 1.0f, 219 } };
     for (const auto& [fraction, filled] : cases)
@@ -64,7 +68,7 @@ TEST (ProgressPanelTest, TheBarFillsTruncatedWholePixels)
 TEST (ProgressPanelTest, ThePaintAfterProgressPostsOneRefresh)
 {
     Bus bus;
-    ProgressPanel panel (&bus.dispatcher);
+    ProgressPanel panel (bus.editor.get());
     for (int i = 0; i < 10; ++i)
         panel.setProgress ((float) i / 10.0f);
     (void) panel.createComponentSnapshot (panel.getLocalBounds());
@@ -83,7 +87,7 @@ TEST (ProgressPanelTest, ThePaintAfterProgressPostsOneRefresh)
 TEST (ProgressPanelTest, ShowingAndHidingTheChildren)
 {
     Bus bus;
-    ProgressPanel panel (&bus.dispatcher);
+    ProgressPanel panel (bus.editor.get());
     auto shown = [&panel] {
         return std::array<bool, 4> { panel.isVisible(), panel.getBar().isVisible(), panel.getStatusLabel().isVisible(),
                                      panel.getCancelButton().isVisible() };
@@ -110,7 +114,7 @@ TEST (ProgressPanelTest, TheCancelButtonCancelsTheSyncAndExplainsItself)
 {
     Bus bus;
     juce::Component window;
-    ProgressPanel panel (&bus.dispatcher);
+    ProgressPanel panel (bus.editor.get());
     window.setBounds (30, 30, 500, 60);
     window.addAndMakeVisible (panel);
     window.addToDesktop (0);
@@ -146,7 +150,7 @@ juce::String lines (int n)
 TEST (ScrollableTextTest, AShortTextNeverMoves)
 {
     Bus bus;
-    ScrollableText text (&bus.dispatcher, "One line.", 2);
+    ScrollableText text (bus.editor.get(), "One line.", 2);
     text.setSize (300, 80);
     EXPECT_FALSE (text.getNeedsScrolling());
     for (int i = 0; i < 500; ++i)
@@ -159,7 +163,7 @@ TEST (ScrollableTextTest, AShortTextNeverMoves)
 TEST (ScrollableTextTest, ATallTextRestsRisesRestsAndStartsAgain)
 {
     Bus bus;
-    ScrollableText text (&bus.dispatcher, lines (30), 2);
+    ScrollableText text (bus.editor.get(), lines (30), 2);
     text.setSize (300, 400);
     const int tall = text.getTextHeight();
     ASSERT_GT (tall, 120);
@@ -191,7 +195,7 @@ TEST (ScrollableTextTest, ATallTextRestsRisesRestsAndStartsAgain)
 TEST (ScrollableTextTest, ANewSizeOrTextStartsFromTheTopAgain)
 {
     Bus bus;
-    ScrollableText text (&bus.dispatcher, lines (30), 2);
+    ScrollableText text (bus.editor.get(), lines (30), 2);
     text.setSize (300, 100);
     for (int i = 0; i < 120; ++i)
         text.tick();
@@ -228,10 +232,10 @@ TEST (InfoLabelTest, HelpTextsGiveWayToTheTextBeforeThem)
     for (const auto& sequence : sequences)
     {
         Bus bus;
-        InfoLabel label (&bus.dispatcher, " ");
+        InfoLabel label (bus.editor.get(), " ");
         label.setSize (400, 40);
         EventPoster poster;
-        poster.setDispatcher (&bus.dispatcher);
+        poster.setDispatcher (bus.editor->getEventDispatcher());
         for (const auto& step : sequence)
         {
             poster.postStringEvent (step.id, step.text);
@@ -245,7 +249,7 @@ TEST (InfoLabelTest, AClickLeavesABlankLine)
 {
     Bus bus;
     juce::Component window;
-    InfoLabel label (&bus.dispatcher, " ");
+    InfoLabel label (bus.editor.get(), " ");
     window.setBounds (30, 30, 400, 60);
     label.setBounds (0, 0, 400, 40);
     window.addAndMakeVisible (label);
@@ -256,7 +260,7 @@ TEST (InfoLabelTest, AClickLeavesABlankLine)
     clickCentre (label);
     EXPECT_EQ (label.getText(), " ");
     EventPoster poster;
-    poster.setDispatcher (&bus.dispatcher);
+    poster.setDispatcher (bus.editor->getEventDispatcher());
     poster.postStringEvent (eventids::statusText, "Saved.");
     bus.deliver();
     EXPECT_EQ (label.getText(), "Saved.");
@@ -282,8 +286,8 @@ struct SplashFixture
 
         window.setBounds (10, 10, 975, 728);
         page.setBounds (0, 0, 975, 728);
-        splash = std::make_unique<Splash> (&bus.dispatcher, &page, png.getData(), (int) png.getSize());
-        hotSpot = std::make_unique<SplashClickArea> (&bus.dispatcher, splash.get(), juce::String());
+        splash = std::make_unique<Splash> (bus.editor.get(), &page, png.getData(), (int) png.getSize());
+        hotSpot = std::make_unique<SplashClickArea> (bus.editor.get(), splash.get(), juce::String());
         window.addAndMakeVisible (page);
         page.addAndMakeVisible (*hotSpot);
         window.addChildComponent (*splash);

@@ -136,8 +136,30 @@ private:
     bool cancelled = false;
 };
 
-// Records every event delivered to it.
-class EventRecorder : public EventResponder
+// How many pixels of the area are light (text on a dark band, say).
+inline int countLightPixels (const juce::Image& image, juce::Rectangle<int> area)
+{
+    int n = 0;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            n += image.getPixelAt (x, y).getBrightness() > 0.6f ? 1 : 0;
+    return n;
+}
+
+// Calls the function every 40 ms from the message loop, nested modal loops included.
+class Repeating : private juce::Timer
+{
+public:
+    explicit Repeating (std::function<void()> f) : function (std::move (f)) { startTimer (40); }
+    ~Repeating() override { stopTimer(); }
+
+private:
+    void timerCallback() override { function(); }
+    std::function<void()> function;
+};
+
+// Keeps every event delivered to it, with its payload.
+class EventCapture : public EventResponder
 {
 public:
     struct Entry
