@@ -8,6 +8,7 @@
 #include "controls/OkCancelDialog.h"
 #include "controls/UploadDialog.h"
 #include "core/EventIds.h"
+#include "support/BaseOnlyEditor.h"
 #include "support/DesktopInput.h"
 #include "support/ProcessorFixtures.h"
 
@@ -23,19 +24,11 @@ namespace
 {
 [[maybe_unused]] auto* const guiEnvironment = testing::AddGlobalTestEnvironment (new GuiEnvironment);
 
-// The base with nothing of its own: its dialogs are the real ones.
-class PlainEditor : public AudioEditorBase
-{
-public:
-    using AudioEditorBase::AudioEditorBase;
-    ~PlainEditor() override { detachFromProcessor(); }
-};
-
 class PlainEditorProcessor : public TestProcessor
 {
 public:
     using TestProcessor::TestProcessor;
-    juce::AudioProcessorEditor* createEditor() override { return attachNewEditor (new PlainEditor (*this)); }
+    juce::AudioProcessorEditor* createEditor() override { return attachNewEditor (new BaseOnlyEditor (*this)); }
 };
 
 // A processor; open() puts its editor on the desktop as a host would.
