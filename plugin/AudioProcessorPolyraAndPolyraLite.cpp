@@ -6,6 +6,7 @@
 #include "core/HostParameterList.h"
 #include "core/Resources.h"
 #include "core/Settings.h"
+#include "plugin/EditorFactory.h"
 #include "presets/PresetListener.h"
 #include "presets/PresetManager.h"
 #include "synth/GaussianNoise.h"
@@ -131,9 +132,12 @@ void AudioProcessorPolyraAndPolyraLite::setPolyphonyChoice (int menuIndex)
 //==============================================================================
 // Editor
 
+bool AudioProcessorPolyraAndPolyraLite::hasEditor() const { return true; }
+
 juce::AudioProcessorEditor* AudioProcessorPolyraAndPolyraLite::createEditor()
 {
-    auto* editor = AudioProcessorNotesBase::createEditor();
+    auto* editor = attachNewEditor (createAudioEditor (*this));
+    handPresetManager (editor, presetManager.get());
     if (editor != nullptr && presetManager != nullptr)
     {
         if (auto* listener = dynamic_cast<PresetListener*> (editor))

@@ -55,7 +55,9 @@ public:
     static void initialise (AudioProcessorPolyraAndPolyraLite* processor, AudioProcessorPolyraAndPolyraLite* owner);
 
     //==============================================================================
+    // The editor window (through the editor factory), attached and handed the preset manager.
     juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
     void steppedParameterChanged (int index, int newStep, int oldStep) override;
     void modulationAmountChanged (int index, float value, bool force) override;
     void processMidi (juce::MidiBuffer& midi) override;

@@ -336,11 +336,19 @@ TEST (AudioProcessorBase, HostFacingAnswers)
     // A placeholder reads -1 until it is first applied.
     EXPECT_EQ (p.getParameter (5), -1.0f);
     EXPECT_EQ (p.addReservedParameters (0), nullptr);
-    // No editor window exists yet.
+    // The base has no editor; the plug-in's processor opens its window, 975 x 728, attached.
+    EXPECT_FALSE (p.vn::AudioProcessorBase::hasEditor());
+    juce::ScopedJuceInitialiser_GUI gui;
     std::unique_ptr<vn::AudioProcessor> realInstance (vn::createProcessor());
     auto& real = *realInstance;
-    EXPECT_FALSE (real.hasEditor());
-    EXPECT_EQ (real.createEditor(), nullptr);
+    EXPECT_TRUE (real.hasEditor());
+    std::unique_ptr<juce::AudioProcessorEditor> editor (real.createEditor());
+    ASSERT_NE (editor, nullptr);
+    EXPECT_EQ (editor->getWidth(), 975);
+    EXPECT_EQ (editor->getHeight(), 728);
+    EXPECT_EQ (real.getOpenEditor(), dynamic_cast<vn::EditorInterface*> (editor.get()));
+    editor.reset();
+    EXPECT_EQ (real.getOpenEditor(), nullptr);
 }
 
 //==============================================================================

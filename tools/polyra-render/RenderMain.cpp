@@ -32,6 +32,8 @@ void usage()
                "                      (written to the settings before the instance starts); repeatable\n"
                "  --settings FILE     a file of NAME = VALUE lines, applied before the --set options\n"
                "  --save-chunk FILE   saves the state chunk after the settings are applied\n"
+               "  --snapshot FILE.png opens the editor on the X display, runs idle calls for a moment and\n"
+               "                      writes a picture of its window\n"
                "  --no-render         stop after loading, setting and saving\n"
                "  --load-at SECONDS FILE  loads this state chunk between blocks at that time and reports\n"
                "                      the longest block from then on\n"
@@ -62,7 +64,7 @@ void printIdentity (vn::host::VstHost& plugin)
 
 int main (int argc, char** argv)
 {
-    std::string pluginPath = "build/Polyra2.so", outPath = "demo.wav", midiPath, chunkPath, saveChunkPath, loadAtPath;
+    std::string pluginPath = "build/Polyra2.so", outPath = "demo.wav", midiPath, chunkPath, saveChunkPath, loadAtPath, snapshotPath;
     std::vector<std::string> assignmentTexts, settingsFiles;
     vn::render::RenderSettings settings;
     bool infoOnly = false, writeOut = true, render = true;
@@ -95,6 +97,7 @@ int main (int argc, char** argv)
         else if (arg == "--settings") settingsFiles.push_back (value());
         else if (arg == "--save-chunk") saveChunkPath = value();
         else if (arg == "--no-render") render = false;
+        else if (arg == "--snapshot") snapshotPath = value();
         else if (arg == "--load-at") { loadAtSeconds = std::atof (value().c_str()); loadAtPath = value(); }
         else if (arg == "--repeat") repeat = std::atoi (value().c_str());
         else if (arg == "--instances") instances = std::atoi (value().c_str());
@@ -176,6 +179,15 @@ int main (int argc, char** argv)
             return 1;
         }
         std::printf ("saved the state chunk to %s\n", saveChunkPath.c_str());
+    }
+    if (! snapshotPath.empty())
+    {
+        if (! vn::render::writeEditorSnapshot (*plugin, snapshotPath, 500, error))
+        {
+            std::fprintf (stderr, "polyra-render: %s\n", error.c_str());
+            return 1;
+        }
+        std::printf ("wrote the editor snapshot %s\n", snapshotPath.c_str());
     }
 
     std::vector<vn::render::TimedMidi> phrase;

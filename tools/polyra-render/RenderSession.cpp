@@ -4,6 +4,7 @@
 #include "core/Settings.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <chrono>
 #include <cmath>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <thread>
 #include <unistd.h>
 
 namespace vn::render
@@ -298,5 +300,42 @@ std::int64_t residentBytes()
     if (! (in >> size >> resident))
         return 0;
     return resident * static_cast<std::int64_t> (sysconf (_SC_PAGESIZE));
+}
+//==============================================================================
+bool writeEditorSnapshot (host::VstHost& plugin, const std::string& path, int idleMilliseconds, std::string& error)
+{
+    if (! plugin.openEditor (error))
+        return false;
+    // As a Linux host does: an idle call about every 20 ms.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (idleMilliseconds);
+    do
+    {
+        plugin.idleEditor();
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    } while (std::chrono::steady_clock::now() < end);
+
+    int width = 0, height = 0;
+    const auto pixels = plugin.captureEditor (width, height);
+    plugin.closeEditor();
+    if (pixels.empty())
+    {
+        error = "the editor window could not be read";
+        return false;
+    }
+    juce::Image image (juce::Image::RGB, width, height, false);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            image.setPixelAt (x, y, juce::Colour (pixels[(size_t) y * (size_t) width + (size_t) x]));
+
+    const juce::File file (juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (path)));
+    file.deleteFile();
+    juce::FileOutputStream out (file);
+    juce::PNGImageFormat png;
+    if (! out.openedOk() || ! png.writeImageToStream (image, out))
+    {
+        error = "cannot write " + path;
+        return false;
+    }
+    return true;
 }
 } // namespace vn::render

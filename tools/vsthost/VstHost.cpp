@@ -1,13 +1,37 @@
 #include "VstHost.h"
 
+#include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
+
+#include <X11/Xlib.h>
 
 namespace vn::host
 {
 namespace
 {
 using EntryPoint = Vst2::AEffect* (*) (Vst2::audioMasterCallback);
+
+// As Linux hosts do: Xlib is made thread-safe before any library uses it (the effect's editor
+// works on it from more than one thread), and an X error is reported instead of ending the
+// process (a plug-in's window system installs no handler of its own).
+int reportXError (Display* d, XErrorEvent* e)
+{
+    char text[256] = {};
+    XGetErrorText (d, e->error_code, text, sizeof (text) - 1);
+    std::fprintf (stderr, "vsthost: X error %d (%s), request %d\n", e->error_code, text, e->request_code);
+    return 0;
+}
+
+void prepareXlib()
+{
+    static const bool prepared = [] {
+        XInitThreads();
+        XSetErrorHandler (reportXError);
+        return true;
+    }();
+    (void) prepared;
+}
 
 // The effect does not know its host while VSTPluginMain runs; calls made then land here.
 thread_local VstHost* hostBeingLoaded = nullptr;
@@ -26,6 +50,7 @@ std::unique_ptr<VstHost> VstHost::load (const std::string& path, std::string& er
     std::unique_ptr<VstHost> host (new VstHost());
     host->midiEvents.reserve (reservedEvents);
     host->eventList.reserve (offsetof (Vst2::VstEvents, events) + reservedEvents * sizeof (Vst2::VstEvent*));
+    prepareXlib();
     host->library = dlopen (path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (host->library == nullptr)
     {
@@ -61,11 +86,14 @@ VstHost::~VstHost()
 {
     if (aeffect != nullptr)
     {
+        closeEditor();
         stop();
         dispatch (Vst2::effClose);
     }
     if (library != nullptr)
         dlclose (library);
+    if (display != nullptr)
+        XCloseDisplay (static_cast<Display*> (display));
 }
 
 std::intptr_t VstHost::dispatch (int opcode, int index, std::intptr_t value, void* ptr, float opt)
@@ -159,19 +187,41 @@ std::intptr_t VstHost::hostCallback (Vst2::AEffect* effect, int opcode, int inde
 
 std::vector<std::pair<int, float>> VstHost::takeAutomation()
 {
+    const std::lock_guard<std::mutex> lock (recordingLock);
     std::vector<std::pair<int, float>> taken;
     taken.swap (automation);
     return taken;
 }
 
-std::intptr_t VstHost::handleHostCall (int opcode, int index, std::intptr_t, void* ptr, float opt)
+std::vector<VstHost::EditCall> VstHost::takeEditCalls()
+{
+    const std::lock_guard<std::mutex> lock (recordingLock);
+    std::vector<EditCall> taken;
+    taken.swap (editCalls);
+    return taken;
+}
+
+std::intptr_t VstHost::handleHostCall (int opcode, int index, std::intptr_t value, void* ptr, float opt)
 {
     switch (opcode)
     {
         case Vst2::audioMasterAutomate:
             if (recordingAutomation)
+            {
+                const std::lock_guard<std::mutex> lock (recordingLock);
                 automation.emplace_back (index, opt);
+                editCalls.push_back ({ "automate", index, opt });
+            }
             return 0;
+        case Vst2::audioMasterBeginEdit:
+        case Vst2::audioMasterEndEdit:
+            if (recordingAutomation)
+            {
+                const std::lock_guard<std::mutex> lock (recordingLock);
+                editCalls.push_back ({ opcode == Vst2::audioMasterBeginEdit ? "begin" : "end", index, 0.0f });
+            }
+            return 1;
+        case Vst2::audioMasterSizeWindow: return resizeHostWindow (index, static_cast<int> (value)) ? 1 : 0;
         case Vst2::audioMasterGetTime:
         {
             timeInfo = {};

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -59,10 +61,46 @@ public:
     void setParameter (int index, float value);
     float getParameter (int index);
 
-    // Records every audioMasterAutomate (index, value) the effect sends while on. Off by default,
-    // so that rendering allocates nothing on the host's side.
+    // Records every audioMasterAutomate (index, value) the effect sends while on, and with them
+    // the audioMasterBeginEdit and EndEdit calls. Off by default, so that rendering allocates
+    // nothing on the host's side. The effect may call from any of its threads.
     void recordAutomation (bool on) noexcept { recordingAutomation = on; }
     std::vector<std::pair<int, float>> takeAutomation();
+
+    // One recorded edit call: "begin", "automate" or "end", the parameter, the value (automate).
+    struct EditCall
+    {
+        std::string kind;
+        int index = -1;
+        float value = 0.0f;
+        bool operator== (const EditCall& other) const
+        {
+            return kind == other.kind && index == other.index && value == other.value;
+        }
+    };
+    std::vector<EditCall> takeEditCalls();
+
+    //==============================================================================
+    // The editor, as a Linux host shows it: a top-level X window of the editor's size on the
+    // host's own display connection, the effect's window inside it; idle calls between.
+    bool hasEditor() const noexcept;
+    // effEditGetRect: the editor's size, false when the effect gives none.
+    bool editorSize (int& width, int& height);
+    // Opens the X display (DISPLAY) and a window of the editor's size, then effEditOpen into it.
+    // False (with the reason) when there is no display or the effect refuses.
+    bool openEditor (std::string& error);
+    // effEditIdle, then the host's own X events are drained.
+    void idleEditor();
+    // effEditClose, then the host window goes (the display stays open for the next editor).
+    void closeEditor();
+    bool isEditorOpen() const noexcept { return hostWindow != 0; }
+    // The host's X display (a Display*) and its window holding the editor (0 when closed).
+    void* editorDisplay() const noexcept { return display; }
+    unsigned long editorHostWindow() const noexcept { return hostWindow; }
+    // The effect's window inside the host window (the first child), 0 when there is none.
+    unsigned long editorChildWindow() const;
+    // The host window's pixels, 0xAARRGGBB row by row (empty when closed).
+    std::vector<std::uint32_t> captureEditor (int& width, int& height) const;
 
     std::vector<std::uint8_t> getChunk (bool programOnly);
     void setChunk (const std::vector<std::uint8_t>& data, bool programOnly);
@@ -74,6 +112,7 @@ private:
     VstHost() = default;
     static std::intptr_t hostCallback (Vst2::AEffect*, int opcode, int index, std::intptr_t value, void* ptr, float opt);
     std::intptr_t handleHostCall (int opcode, int index, std::intptr_t value, void* ptr, float opt);
+    bool resizeHostWindow (int width, int height);
 
     void* library = nullptr;
     Vst2::AEffect* aeffect = nullptr;
@@ -83,8 +122,12 @@ private:
     bool playing = true;
     double position = 0.0;
     bool running = false;
-    bool recordingAutomation = false;
+    std::atomic<bool> recordingAutomation { false };
+    std::mutex recordingLock;
     std::vector<std::pair<int, float>> automation;
+    std::vector<EditCall> editCalls;
+    void* display = nullptr;
+    unsigned long hostWindow = 0;
     Vst2::VstTimeInfo timeInfo {};
     std::vector<Vst2::VstMidiEvent> midiEvents;
     std::vector<unsigned char> eventList;
