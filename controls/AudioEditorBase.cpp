@@ -1,14 +1,25 @@
 #include "controls/AudioEditorBase.h"
 
 #include "controls/AudioControl.h"
+#include "controls/ButtonControl.h"
+#include "controls/ButtonStates.h"
+#include "controls/CellGroup.h"
+#include "controls/ImagePanel.h"
 #include "controls/InfoLabel.h"
+#include "controls/KnobUnit.h"
+#include "controls/Layout.h"
+#include "controls/Menu.h"
+#include "controls/MenuControl.h"
 #include "controls/MessageBoxW.h"
 #include "controls/MidiLearnDisplay.h"
 #include "controls/OkCancelDialog.h"
+#include "controls/Palette.h"
+#include "controls/ParamDisplay.h"
 #include "controls/TextDialog.h"
 #include "controls/UploadDialog.h"
 #include "core/AudioProcessorBase.h"
 #include "core/EventIds.h"
+#include "core/Resources.h"
 
 #include <algorithm>
 
@@ -20,8 +31,14 @@ const char* const AudioEditorBase::productInfoText =
 AudioEditorBase::AudioEditorBase (AudioProcessorBase& p) : juce::AudioProcessorEditor (p), ControlEditor (p.dispatcher), owner (p)
 {
     setSize (editorWidth, editorHeight);
+    layout = std::make_unique<Layout>();
+    setLookAndFeel (layout.get());
+    const auto page = resources::find ("synth-page.png");
+    synthPage = new ImagePanel (this, page.data, static_cast<int> (page.size));
+    addPage (synthPage);
     infoLabel = std::make_unique<InfoLabel> (this, " ");
-    infoLabel->setVisible (true);
+    synthPage->addAndMakeVisible (*infoLabel);
+
     textDialog = std::make_unique<TextDialog> (this, editorWidth, editorHeight);
     uploadDialog = std::make_unique<UploadDialog> (this, editorWidth, editorHeight);
     okCancelDialog = std::make_unique<OkCancelDialog> (this, editorWidth, editorHeight);
@@ -47,6 +64,7 @@ AudioEditorBase::~AudioEditorBase()
     for (auto i = ownedChildren.size(); i-- > 0;)
         delete ownedChildren[i];
     ownedChildren.clear();
+    synthPage = nullptr;
     midiLearnDisplay = nullptr;
     midiLearnSource = nullptr;
 
@@ -292,4 +310,112 @@ void AudioEditorBase::showMidiLearnDisplay (const MidiLearnEvent& request)
     midiLearnDisplay->setTopLeftPosition (x, y);
     midiLearnDisplay->setVisible (true);
 }
+//==============================================================================
+namespace
+{
+void placeOn (juce::Component* parent, juce::Component* control)
+{
+    parent->addAndMakeVisible (control);
+}
+} // namespace
+
+ParamDisplay* AudioEditorBase::addParamDisplay (const ControlBase& port, int x, int y, int width,
+                                                ValueFormatter formatter, const juce::String& helpText,
+                                                float defaultValue, juce::Component* parent, bool acceptsMacroDrop)
+{
+    auto* display = new ParamDisplay (this, port.parameterIndex, helpText, defaultValue, acceptsMacroDrop, true);
+    display->setFont (1);
+    display->setColours (textColour, highlightTextColour);
+    display->setJustification (juce::Justification (17));
+    display->setDisplayBounds (x, y, width, 16);
+    display->setFormatter (formatter);
+    placeOn (parent != nullptr ? parent : synthPage, display);
+    registerControl (display);
+    return display;
+}
+
+ParamDisplay* AudioEditorBase::addAmountDisplay (const ControlBase& port, int x, int y, const juce::String& helpText,
+                                                 float defaultValue)
+{
+    auto* display = new ParamDisplay (this, port.parameterIndex, helpText, defaultValue, true, true);
+    display->setColours (textColour, highlightTextColour);
+    display->setJustification (juce::Justification (20));
+    display->setDisplayBounds (x, y, 30, 11);
+    display->setFormatter (formatPercentBipolarNumber);
+    placeOn (synthPage, display);
+    registerControl (display);
+    return display;
+}
+
+KnobUnit* AudioEditorBase::addKnobUnit (const ControlBase& port, const juce::String& caption, int x, int y,
+                                        ValueFormatter formatter, bool altKnobImage, const juce::String& helpText,
+                                        float defaultValue, juce::Component* parent, bool acceptsMacroDrop)
+{
+    auto* unit = new KnobUnit (this, port.parameterIndex, caption, formatter, altKnobImage, helpText, defaultValue,
+                               acceptsMacroDrop);
+    unit->setTopLeftPosition (x - 9, y - 2);
+    placeOn (parent != nullptr ? parent : synthPage, unit);
+    registerControl (unit);
+    return unit;
+}
+
+Menu* AudioEditorBase::addMenu (const ControlBase& port, int x, int y, const void* png, int pngSize, int frames,
+                                const juce::String& helpText, bool midiLearnable)
+{
+    auto* control = new MenuControl (this, port.parameterIndex, png, pngSize, frames, helpText, midiLearnable);
+    control->setTopLeftPosition (x, y);
+    control->getMenu().setLookAndFeel (layout.get());
+    control->getMenu().setSelectedId (1, juce::dontSendNotification);
+    placeOn (synthPage, control);
+    registerControl (control);
+    return &control->getMenu();
+}
+
+Menu* AudioEditorBase::addPolyphonyMenu (const juce::String& helpText)
+{
+    const auto png = resources::find ("menu-small-number.png");
+    auto* control = new MenuControl (this, eventids::polyphonyChoice, png.data, static_cast<int> (png.size), helpText);
+    control->setTopLeftPosition (870, 487);
+    control->getMenu().setLookAndFeel (layout.get());
+    control->getMenu().setSelectedId (1, juce::dontSendNotification);
+    placeOn (synthPage, control);
+    return &control->getMenu();
+}
+
+ButtonControl* AudioEditorBase::addButton (int x, int y, const void* png, int pngSize, int actionId, int shiftActionId,
+                                           juce::Component* parent, const juce::String& helpText, int frames,
+                                           bool toggles, bool keepState, int offEventId, int onEventId)
+{
+    auto* button = new ButtonControl (this, png, pngSize, actionId, shiftActionId, helpText, frames, toggles,
+                                      offEventId, onEventId, -1);
+    button->setTopLeftPosition (x, y);
+    placeOn (parent != nullptr ? parent : synthPage, button);
+    if (toggles)
+        if (auto* states = owner.getButtonStates())
+            states->registerButton (button, keepState);
+    return button;
+}
+
+CellGroup* AudioEditorBase::addCellGroup (std::initializer_list<std::pair<const ControlBase*, juce::String>> cells,
+                                          int x, int y, ValueFormatter formatter, const juce::String& helpText,
+                                          float defaultValue)
+{
+    CellGroup* group = nullptr;
+    for (const auto& [port, caption] : cells)
+    {
+        if (port == nullptr)
+            continue;
+        if (group == nullptr)
+            group = new CellGroup (this, port->parameterIndex, formatter, helpText, defaultValue);
+        group->addCell (port->parameterIndex, caption);
+        registerControl (port->parameterIndex, group);
+    }
+    if (group != nullptr)
+    {
+        group->setTopLeftPosition (x, y);
+        placeOn (synthPage, group);
+    }
+    return group;
+}
+
 } // namespace vn

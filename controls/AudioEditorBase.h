@@ -1,12 +1,16 @@
 #pragma once
 
 #include "controls/ControlEditor.h"
+#include "controls/ValueFormatters.h"
 #include "core/EditorInterface.h"
+#include "core/Port.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <initializer_list>
 #include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace vn
@@ -19,6 +23,13 @@ class OkCancelDialog;
 class ScrollableText;
 class TextDialog;
 class UploadDialog;
+class ButtonControl;
+class CellGroup;
+class ImagePanel;
+class KnobUnit;
+class Layout;
+class Menu;
+class ParamDisplay;
 
 /*  The base of the plug-in window: the JUCE editor the processor creates, the editor side of the
     event bus (ControlEditor) and a 50 ms timer in one object; the parameter ring and the dialog
@@ -71,9 +82,10 @@ public:
     // display; starts the timer and posts the product text to the info line.
     void finishLayout();
 
-    // The dialogs, made by the base with the editor's size, hidden, and the info line (text " ").
-    // They stay the base's: the window places the info line on its synth page (and may move the
-    // upload dialog in the stacking order after finishLayout); never hand them to addOverlay.
+    // The dialogs, made by the base with the editor's size, hidden, and the info line (text " ",
+    // on the synth page, which the window sizes and places). They stay the base's (the window may
+    // move the upload dialog in the stacking order after finishLayout); never hand them to
+    // addOverlay.
     TextDialog& getTextDialog() const noexcept { return *textDialog; }
     UploadDialog& getUploadDialog() const noexcept { return *uploadDialog; }
     OkCancelDialog& getOkCancelDialog() const noexcept { return *okCancelDialog; }
@@ -103,6 +115,35 @@ public:
     juce::Component* getMidiLearnDisplay() const noexcept { return midiLearnDisplay; }
     AudioControl* getMidiLearnSource() const noexcept { return midiLearnSource; }
 
+    // The page the factories put controls on unless told otherwise, and the window's look.
+    ImagePanel* getSynthPage() const noexcept { return synthPage; }
+    Layout& getLayout() const noexcept { return *layout; }
+
+    // Factories of the parameter-bound controls: each creates the control, places it, makes it
+    // visible on top of its parent (the synth page when parent is null), registers it under its
+    // parameter (except action menus and buttons) and returns it.
+    ParamDisplay* addParamDisplay (const ControlBase& port, int x, int y, int width, ValueFormatter formatter,
+                                   const juce::String& helpText, float defaultValue, juce::Component* parent,
+                                   bool acceptsMacroDrop);
+    ParamDisplay* addAmountDisplay (const ControlBase& port, int x, int y, const juce::String& helpText, float defaultValue);
+    // The unit's top left lies at (x - 9, y - 2).
+    KnobUnit* addKnobUnit (const ControlBase& port, const juce::String& caption, int x, int y, ValueFormatter formatter,
+                           bool altKnobImage, const juce::String& helpText, float defaultValue, juce::Component* parent,
+                           bool acceptsMacroDrop);
+    // Returns the menu (item 1 selected, no notification) for the caller to fill.
+    Menu* addMenu (const ControlBase& port, int x, int y, const void* png, int pngSize, int frames,
+                   const juce::String& helpText, bool midiLearnable);
+    Menu* addPolyphonyMenu (const juce::String& helpText);
+    // shiftActionId, then the ids of the off and on events the button follows; a toggling button
+    // is handed to the processor's button states.
+    ButtonControl* addButton (int x, int y, const void* png, int pngSize, int actionId, int shiftActionId,
+                              juce::Component* parent, const juce::String& helpText, int frames, bool toggles,
+                              bool keepState, int offEventId, int onEventId);
+    // Up to four (port, caption) cells; pairs without a port are skipped. The group is bound to the
+    // first cell's parameter and registered under every cell's.
+    CellGroup* addCellGroup (std::initializer_list<std::pair<const ControlBase*, juce::String>> cells, int x, int y,
+                             ValueFormatter formatter, const juce::String& helpText, float defaultValue);
+
 protected:
     // Leaves the processor (under its callback lock) and closes the dialog hand-over. Idempotent.
     void detachFromProcessor();
@@ -121,6 +162,8 @@ private:
     void deliver (const QueuedParameter& entry);
 
     AudioProcessorBase& owner;
+    std::unique_ptr<Layout> layout;
+    ImagePanel* synthPage = nullptr;
     std::map<int, std::vector<AudioControl*>> controlRegistry;
     std::vector<juce::Component*> ownedChildren;
     juce::Component* midiLearnDisplay = nullptr;

@@ -54,8 +54,8 @@ const ImageCase imageCases[] = {
     { "tool-note-grid.png", 18, 72, 4, false, "60bf9952ef915a4ba569eec6fd2aa852" },
     { "tool-invert-y.png", 18, 54, 3, false, "4889accdd959c2915620b31deacf133d" },
     { "tool-invert-x.png", 18, 54, 3, false, "f4ce37130b116dce030bf0444e88538f" },
-    { "tool-shrink-center.png", 18, 54, 3, false, "4c817b69082dfa44fed6b3da936ef1f8" },
-    { "tool-grow-center.png", 18, 54, 3, false, "9ec222c8e9459cdabf0f8df5609a19d9" },
+    { "tool-shrink-center.png", 18, 54, 3, false, "264e39057737c289cbb3e352475947ae" },
+    { "tool-grow-center.png", 18, 54, 3, false, "5f93afedb601a6b20674d6ecb9d53809" },
     { "tool-shrink-bottom.png", 18, 54, 3, false, "d6f0a17068696f354a0265af7af5303e" },
     { "tool-grow-bottom.png", 18, 54, 3, false, "fab2e06541c1556b5c219768f633293f" },
     { "tool-move-left.png", 18, 54, 3, false, "9ec222c8e9459cdabf0f8df5609a19d9" },
@@ -76,8 +76,8 @@ const ImageCase imageCases[] = {
     { "tool-zoom-decay.png", 18, 72, 4, false, "aaeaa5328b7ee9d0cb11d863b14ef37c" },
     { "tool-zoom-sustain.png", 18, 72, 4, false, "fb126365420df769bf34b880dd67bc10" },
     { "tool-linear.png", 18, 54, 3, false, "855d3edb6665df86e5d562ef5dd50a63" },
-    { "tool-exponential.png", 18, 54, 3, false, "0bc9a77f8ff22693ff1005cca4df8b43" },
-    { "synth-page.png", 975, 728, 1, false, "46a4a50884f77d49397951133d0636e1" },
+    { "tool-exponential.png", 18, 54, 3, false, "eca2ee2ad62d4e69967a4495b11ad593" },
+    { "synth-page.png", 975, 728, 1, false, "5b90e5906196fad85008ef50258b6af5" },
 };
 
 juce::Rectangle<int> frameOf (const ImageCase& c, int index)

@@ -2,6 +2,7 @@
 // dialogs asked for through the processor from a worker thread and from the message thread,
 // message boxes kept from before the editor opened, the info line's ticks.
 
+#include "controls/ImagePanel.h"
 #include "controls/InfoLabel.h"
 #include "controls/MessageBoxW.h"
 #include "controls/MidiLearnDisplay.h"
@@ -111,15 +112,18 @@ TEST_F (EditorOnDesktop, TheDialogsLieAboveTheWindowsPages)
     editor->addPage (page);
     editor->finishLayout();
     const int n = editor->getNumChildComponents();
-    ASSERT_GE (n, 6);
-    EXPECT_EQ (editor->getChildComponent (0), page);
+    const int pageIndex = editor->getIndexOfChildComponent (page);
+    ASSERT_EQ (n, pageIndex + 6) << "the page, then the four dialogs and the badge";
+    EXPECT_EQ (editor->getChildComponent (0), (juce::Component*) editor->getSynthPage());
     EXPECT_EQ (editor->getChildComponent (n - 5), &editor->getUploadDialog());
     EXPECT_EQ (editor->getChildComponent (n - 4), (juce::Component*) &editor->getTextDialog());
     EXPECT_EQ (editor->getChildComponent (n - 3), &editor->getOkCancelDialog());
     EXPECT_EQ (editor->getChildComponent (n - 2), &editor->getMessageBox());
     EXPECT_EQ (editor->getChildComponent (n - 1), editor->getMidiLearnDisplay());
-    for (int i = 1; i < n; ++i)
+    for (int i = pageIndex + 1; i < n; ++i)
         EXPECT_FALSE (editor->getChildComponent (i)->isVisible()) << i;
+    EXPECT_EQ (editor->getInfoLabel().getParentComponent(), (juce::Component*) editor->getSynthPage());
+    EXPECT_TRUE (editor->getInfoLabel().isVisible());
 }
 
 TEST_F (EditorOnDesktop, MessageBoxesFromBeforeTheEditorOpenedAreShown)

@@ -163,3 +163,38 @@ TEST_F (LookAndFeelTest, AMenuShowsItsFrameAndDimsItsTextWhenItOrAParentIsDisabl
     EXPECT_EQ (menu.findColour (juce::ComboBox::textColourId), vn::brightTextColour);
     menu.setLookAndFeel (nullptr);
 }
+
+TEST_F (LookAndFeelTest, APopupMenuLooksAsItsReferencePicture)
+{
+    // Background, a header-less list with a ticked item, a highlighted one and a separator.
+    vn::Layout layout;
+    const int width = 140;
+    struct Item { const char* text; bool separator, ticked, highlighted; };
+    const Item items[] = { { "1/128", false, false, false }, { "1/64", false, true, false }, { "", true, false, false },
+                           { "1/16", false, false, true }, { "1/8d (3/16)", false, false, false } };
+    int height = 8;
+    for (const auto& item : items)
+    {
+        int w = 0, h = 0;
+        layout.getIdealPopupMenuItemSize (item.text, item.separator, 0, w, h);
+        height += h;
+    }
+    EXPECT_EQ (height, 8 + 4 * 18 + 3);
+
+    juce::Image image (juce::Image::ARGB, width, height, true);
+    juce::Graphics g (image);
+    g.fillAll (juce::Colour (0xff161616));
+    layout.drawPopupMenuBackground (g, width, height);
+    int y = 4;
+    for (const auto& item : items)
+    {
+        int w = 0, h = 0;
+        layout.getIdealPopupMenuItemSize (item.text, item.separator, 0, w, h);
+        const auto textColour = layout.findColour (juce::PopupMenu::textColourId);
+        layout.drawPopupMenuItem (g, { 4, y, width - 8, h }, item.separator, true, item.highlighted, item.ticked, false,
+                                  item.text, {}, nullptr, &textColour);
+        y += h;
+    }
+    juce::String message;
+    EXPECT_TRUE (vn::test::matchesReferenceImage (image, "snapshot-popup-menu.png", 8, message)) << message;
+}

@@ -1,6 +1,11 @@
 #include "ImagePainters.h"
 
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace vn::images
 {
@@ -158,7 +163,27 @@ void paintGlyphButton (juce::Graphics& g, const Faces& faces, const juce::Rectan
 {
     const auto look = lookFor (frames, toggles, band);
     paintField (g, frame, look, 2.0f);
-    drawText (g, faces.font (static_cast<float> (frame.getHeight()) - 4.0f, true), look.ink, glyph, frame, juce::Justification::centred);
+    // Two signs side by side must fit the 18-pixel face as one does.
+    const float height = static_cast<float> (frame.getHeight()) - (glyph.length() > 1 ? 9.0f : 4.0f);
+    drawText (g, faces.font (height, true), look.ink, glyph, frame, juce::Justification::centred);
+}
+
+// A sign the face lacks would be drawn from whatever font the machine falls back to (or not at
+// all), so every sign is looked up in the face's own character map.
+bool hasEveryCharacter (const juce::MemoryBlock& fontData, const juce::String& text)
+{
+    FT_Library library = nullptr;
+    if (FT_Init_FreeType (&library) != 0)
+        return false;
+    FT_Face face = nullptr;
+    bool found = FT_New_Memory_Face (library, static_cast<const FT_Byte*> (fontData.getData()),
+                                     static_cast<FT_Long> (fontData.getSize()), 0, &face) == 0;
+    for (auto t = text.getCharPointer(); found && ! t.isEmpty();)
+        found = FT_Get_Char_Index (face, static_cast<FT_ULong> (t.getAndAdvance())) != 0;
+    if (face != nullptr)
+        FT_Done_Face (face);
+    FT_Done_FreeType (library);
+    return found;
 }
 
 // Triangles drawn as paths, for the buttons whose sign must not depend on a glyph.
@@ -340,14 +365,14 @@ void paintSynthPage (juce::Graphics& g, const Faces& faces)
     drawText (g, faces.font (17.0f, true), headingColour, "2", { 938, 4, 20, 20 }, juce::Justification::centredLeft);
 
     // Wave and envelope editor with its page switch.
-    panel (g, 6, 36, 963, 222);
+    panel (g, 6, 36, 963, 219);
 
     // Oscillators.
     const int rowBase[] = { 257, 349, 441 };
     for (int n = 0; n < 3; ++n)
     {
         const int b = rowBase[n] + 4;
-        panel (g, 6, rowBase[n] - 3, 340, 86);
+        panel (g, 6, rowBase[n] - 1, 340, 84);
         drawText (g, faces.font (10.0f, true), headingColour, "OSC", { 8, b + 28, 24, 11 }, juce::Justification::centred);
         drawText (g, faces.font (17.0f, true), accent, juce::String (n + 1), { 8, b + 40, 24, 20 }, juce::Justification::centred);
     }
@@ -398,7 +423,7 @@ void paintSynthPage (juce::Graphics& g, const Faces& faces)
 }
 } // namespace
 
-std::vector<ImageSpec> allImages (juce::Typeface::Ptr regular, juce::Typeface::Ptr bold)
+std::vector<ImageSpec> allImages (juce::Typeface::Ptr regular, juce::Typeface::Ptr bold, const juce::MemoryBlock& boldData)
 {
     const Faces faces { regular, bold };
     std::vector<ImageSpec> specs;
@@ -488,12 +513,17 @@ std::vector<ImageSpec> allImages (juce::Typeface::Ptr regular, juce::Typeface::P
         { "tool-zoom-decay.png", true, "D" },
         { "tool-zoom-sustain.png", true, "S" },
         { "tool-linear.png", false, "\xe2\x95\xb1" },               // light diagonal
-        { "tool-exponential.png", false, "\xe2\x8c\x92" },          // arc
+        { "tool-exponential.png", false, "\xe2\x95\xad" },          // light arc down and right
     };
     for (const auto& t : tools)
     {
         const bool toggles = t.toggles;
         const auto glyph = juce::String::fromUTF8 (t.glyph);
+        if (! hasEveryCharacter (boldData, glyph))
+        {
+            std::fprintf (stderr, "polyra-images: the face has no sign for %s\n", t.name);
+            std::exit (1);
+        }
         const int frames = toggles ? 4 : 3;
         specs.push_back ({ t.name, 18, 18 * frames, frames, false,
                            [=] (juce::Graphics& g, const juce::Rectangle<int>& f, int i)

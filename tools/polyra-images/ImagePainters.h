@@ -18,8 +18,9 @@ struct ImageSpec
     std::function<void (juce::Graphics&, const juce::Rectangle<int>& frame, int index)> paintFrame;
 };
 
-// Every picture the controls and pages use, in one visual style. Text is drawn with `face`.
-std::vector<ImageSpec> allImages (juce::Typeface::Ptr face, juce::Typeface::Ptr boldFace);
+// Every picture the controls and pages use, in one visual style, with text in the two faces
+// (boldData: the bold face's font file). Exits when the bold face lacks a toolbar sign.
+std::vector<ImageSpec> allImages (juce::Typeface::Ptr face, juce::Typeface::Ptr boldFace, const juce::MemoryBlock& boldData);
 
 // Draws every frame of the spec into a new ARGB image.
 juce::Image render (const ImageSpec& spec);

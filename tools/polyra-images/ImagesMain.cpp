@@ -10,9 +10,8 @@
 
 namespace
 {
-juce::Typeface::Ptr loadFace (const char* path)
+juce::Typeface::Ptr loadFace (const char* path, juce::MemoryBlock& bytes)
 {
-    juce::MemoryBlock bytes;
     if (! juce::File (juce::String (path)).loadFileAsData (bytes) || bytes.getSize() == 0)
         return {};
     return juce::Typeface::createSystemTypefaceFor (bytes.getData(), bytes.getSize());
@@ -26,7 +25,8 @@ int main (int argc, char** argv)
         std::fprintf (stderr, "usage: polyra-images REGULAR.ttf BOLD.ttf OUTPUT-FOLDER NAME.png...\n");
         return 2;
     }
-    const auto face = loadFace (argv[1]), boldFace = loadFace (argv[2]);
+    juce::MemoryBlock regularData, boldData;
+    const auto face = loadFace (argv[1], regularData), boldFace = loadFace (argv[2], boldData);
     if (face == nullptr || boldFace == nullptr)
     {
         std::fprintf (stderr, "polyra-images: cannot read the fonts\n");
@@ -35,7 +35,7 @@ int main (int argc, char** argv)
     const juce::File folder { juce::String (argv[3]) };
     folder.createDirectory();
 
-    const auto specs = vn::images::allImages (face, boldFace);
+    const auto specs = vn::images::allImages (face, boldFace, boldData);
     for (int i = 4; i < argc; ++i)
     {
         const juce::String name (argv[i]);
