@@ -8,7 +8,9 @@
 #include "controls/MacroDragger.h"
 #include "controls/MacroTargetName.h"
 #include "controls/ModalTextEditor.h"
-#include "controls/PanelButton.h"
+#include "controls/ButtonControl.h"
+#include "controls/ParamDisplay.h"
+#include "controls/ValueFormatters.h"
 #include "controls/Palette.h"
 #include "core/AudioProcessorBase.h"
 #include "core/EventIds.h"
@@ -54,9 +56,8 @@ MacrosControl::MacrosControl (AudioEditorBase* owner, const juce::String& helpTe
             addAndMakeVisible (*dragger);
             draggers[(size_t) slot] = std::move (dragger);
 
-            auto remove = std::make_unique<PanelButton> (owner, "cross-button.png",
-                                                         "Click to remove this macro assignment.");
-            remove->postsIntEvent (eventids::macroTargetRemoved, slot);
+            auto remove = makeBuiltInButtonControl (owner, "cross-button.png", eventids::macroTargetRemoved, slot,
+                                                    "Click to remove this macro assignment.");
             remove->setTopLeftPosition (x0 + 18, y + 35);
             addChildComponent (*remove);
             removeButtons[(size_t) slot] = std::move (remove);
@@ -67,6 +68,11 @@ MacrosControl::MacrosControl (AudioEditorBase* owner, const juce::String& helpTe
             label->addMouseListener (this, true);
             addAndMakeVisible (*label);
             targetLabels[(size_t) slot] = std::move (label);
+
+            amountDisplays[(size_t) slot] = owner->addParamDisplay (owner->getOwner().ports->macros[m].factor[r], x0 + 155,
+                                                                    y + 30, 30, formatBipolar,
+                                                                    "Set the amount to multiply the macro by.", 0.5f,
+                                                                    this, false);
         }
     }
     setSize (975, 216);
@@ -82,6 +88,8 @@ MacrosControl::MacrosControl (AudioEditorBase* owner, const juce::String& helpTe
 
 MacrosControl::~MacrosControl()
 {
+    for (auto* display : amountDisplays)
+        delete display;
     for (auto& label : targetLabels)
         label->removeMouseListener (this);
     for (auto& name : nameEditors)

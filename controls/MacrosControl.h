@@ -10,7 +10,8 @@ namespace vn
 class Label;
 class MacroDragger;
 class ModalTextEditor;
-class PanelButton;
+class ButtonControl;
+class ParamDisplay;
 
 /*  The macro panel over the synth page: the four macro names and, for each macro's eight target
     slots (slot = 8 x macro + row), a drag handle while the slot is empty, or the target's name
@@ -36,7 +37,8 @@ public:
     juce::String getMacroName (int macro) const { return macroNames[(size_t) macro]; }
     ModalTextEditor& getNameEditor (int macro) const { return *nameEditors[(size_t) macro]; }
     MacroDragger& getDragger (int slot) const { return *draggers[(size_t) slot]; }
-    PanelButton& getRemoveButton (int slot) const { return *removeButtons[(size_t) slot]; }
+    ButtonControl& getRemoveButton (int slot) const { return *removeButtons[(size_t) slot]; }
+    ParamDisplay& getAmountDisplay (int slot) const { return *amountDisplays[(size_t) slot]; }
     juce::String getTargetText (int slot) const;
 
 private:
@@ -47,8 +49,10 @@ private:
     std::array<juce::String, numMacros> macroNames;
     juce::Image background;
     std::array<std::unique_ptr<MacroDragger>, numSlots> draggers;
-    std::array<std::unique_ptr<PanelButton>, numSlots> removeButtons;
+    std::array<std::unique_ptr<ButtonControl>, numSlots> removeButtons;
     std::array<std::unique_ptr<Label>, numSlots> targetLabels;
+    // Made by the editor's factory, on this panel; deleted with it.
+    std::array<ParamDisplay*, numSlots> amountDisplays {};
     const int columnWidth = 192;
     const int rowHeight = 20;
 };

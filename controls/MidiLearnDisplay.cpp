@@ -1,7 +1,9 @@
 #include "controls/MidiLearnDisplay.h"
 
 #include "controls/Label.h"
-#include "controls/PanelButton.h"
+#include "controls/BuiltInImage.h"
+#include "controls/Button.h"
+#include "controls/ButtonControl.h"
 #include "controls/Palette.h"
 #include "core/EventIds.h"
 
@@ -12,9 +14,9 @@ MidiLearnDisplay::MidiLearnDisplay (ControlEditor* owner) : Control (owner, {})
     setSize (30, 40);
     setOpaque (false);
 
-    removeButton = std::make_unique<PanelButton> (owner, "cross-button.png", "Remove MIDI assignment.");
+    removeButton = makeBuiltInButtonControl (owner, "cross-button.png", 0, -1, "Remove MIDI assignment.");
     removeButton->setTopLeftPosition ((getWidth() - removeButton->getWidth()) / 2, 5);
-    removeButton->onClick = [this] { buttonClicked(); };
+    removeButton->addButtonListener (this);
     addAndMakeVisible (*removeButton);
 
     ccLabel = std::make_unique<Label> (1, "Off");
@@ -31,7 +33,10 @@ MidiLearnDisplay::MidiLearnDisplay (ControlEditor* owner) : Control (owner, {})
     }
 }
 
-MidiLearnDisplay::~MidiLearnDisplay() = default;
+MidiLearnDisplay::~MidiLearnDisplay()
+{
+    removeButton->getButton().removeListener (this);
+}
 
 void MidiLearnDisplay::paint (juce::Graphics& g)
 {
@@ -56,7 +61,7 @@ void MidiLearnDisplay::handleEvent (const Event& event)
     ccLabel->setText (cc < 0 ? juce::String ("Off") : juce::String (cc), juce::dontSendNotification);
 }
 
-void MidiLearnDisplay::buttonClicked()
+void MidiLearnDisplay::buttonClicked (juce::Button*)
 {
     ccLabel->setText ("Off", juce::dontSendNotification);
     if (parameterIndex < 0)

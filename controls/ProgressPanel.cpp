@@ -1,6 +1,6 @@
 #include "controls/ProgressPanel.h"
 
-#include "controls/PanelButton.h"
+#include "controls/BuiltInImage.h"
 
 #include "controls/Label.h"
 #include "controls/Palette.h"
@@ -33,8 +33,7 @@ ProgressPanel::ProgressPanel (ControlEditor* owner) : Control (owner, {})
     bar = std::make_unique<ProgressBar> (owner);
     bar->setBounds (0, 8, 219, 2);
 
-    cancelButton = std::make_unique<PanelButton> (owner, "cross-button.png", cancelHelp);
-    cancelButton->postsActionEvent (eventids::cancelSync);
+    cancelButton = makeBuiltInButtonControl (owner, "cross-button.png", eventids::cancelSync, -1, cancelHelp);
     cancelButton->setTopLeftPosition (229, 4);
 
     statusLabel = std::make_unique<Label> (1, juce::String());

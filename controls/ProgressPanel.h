@@ -6,7 +6,7 @@
 
 namespace vn
 {
-class PanelButton;
+class ButtonControl;
 
 // The thin bar of the progress panel: dark, filled from the left by fillFraction.
 class ProgressBar : public Control
@@ -39,12 +39,12 @@ public:
 
     ProgressBar& getBar() const noexcept { return *bar; }
     juce::Label& getStatusLabel() const noexcept { return *statusLabel; }
-    PanelButton& getCancelButton() const noexcept { return *cancelButton; }
+    ButtonControl& getCancelButton() const noexcept { return *cancelButton; }
 
 private:
     std::unique_ptr<ProgressBar> bar;
     std::unique_ptr<juce::Label> statusLabel;
-    std::unique_ptr<PanelButton> cancelButton;
+    std::unique_ptr<ButtonControl> cancelButton;
     bool progressChanged = false;
 };
 } // namespace vn

@@ -3,7 +3,7 @@
 #include "controls/ControlEditor.h"
 #include "controls/MacroTargetName.h"
 #include "controls/MidiLearnDisplay.h"
-#include "controls/PanelButton.h"
+#include "controls/ButtonControl.h"
 #include "core/EventDispatcher.h"
 #include "core/EventIds.h"
 #include "core/EventPoster.h"

@@ -8,7 +8,8 @@
 #include "controls/MacroTargetName.h"
 #include "controls/MacrosControl.h"
 #include "controls/ModalTextEditor.h"
-#include "controls/PanelButton.h"
+#include "controls/ParamDisplay.h"
+#include "controls/ButtonControl.h"
 #include "core/AudioProcessorBase.h"
 #include "core/Document.h"
 #include "core/EventIds.h"
@@ -138,6 +139,12 @@ TEST_F (MacroPanelTest, RowsAreLaidOutInFourColumnsOfEight)
         EXPECT_EQ (panel->getDragger (slot).getBounds(), juce::Rectangle<int> (x0 + 15, y + 32, 17, 17)) << slot;
         EXPECT_EQ (panel->getRemoveButton (slot).getPosition(), juce::Point<int> (x0 + 18, y + 35)) << slot;
         EXPECT_EQ (panel->getDragger (slot).getSlot(), slot);
+        auto& amount = panel->getAmountDisplay (slot);
+        EXPECT_EQ (amount.getParentComponent(), panel);
+        EXPECT_EQ (amount.getBounds(), juce::Rectangle<int> (x0 + 155, y + 30, 30, 16)) << slot;
+        EXPECT_EQ (amount.getParameterIndex(), host.ports->macros[macro].factor[row].parameterIndex);
+        EXPECT_EQ (host.getParameterName (amount.getParameterIndex()),
+                   "Macro" + juce::String (macro + 1) + " Factor" + juce::String (row + 1));
         EXPECT_EQ (panel->getTargetText (slot), "None");
         EXPECT_FALSE (panel->getRemoveButton (slot).isVisible());
     }

@@ -1,7 +1,7 @@
 // The progress panel, the scrolling text and info line, and the splash with its hot spot.
 
 #include "controls/InfoLabel.h"
-#include "controls/PanelButton.h"
+#include "controls/ButtonControl.h"
 #include "controls/ProgressPanel.h"
 #include "controls/ScrollableText.h"
 #include "controls/Splash.h"
@@ -34,10 +34,10 @@ struct Bus
 
     void deliver() { editor->getEventDispatcher()->timerCallback(); }
 
+    EventCapture recorder;  // outlives the editor's dispatcher
     CallLog log;
     ProbeProcessor processor { log };
     std::unique_ptr<ProbeEditor> editor { processor.openProbe() };
-    EventCapture recorder;
 };
 
 int countPixels (const juce::Image& image, juce::Colour colour, int row)

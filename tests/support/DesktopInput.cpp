@@ -4,8 +4,20 @@
 
 namespace vn::test
 {
+namespace
+{
+int ignoreError (Display*, XErrorEvent*)
+{
+    return 0;
+}
+} // namespace
+
 void internWindowManagerAtoms()
 {
+    // JUCE puts back the handler it found when its windowing shuts down; an error about a window
+    // already gone that arrives after that would otherwise end the program in Xlib's default one.
+    XSetErrorHandler (ignoreError);
+
     static Display* display = XOpenDisplay (nullptr);
     if (display == nullptr)
         return;

@@ -18,7 +18,8 @@ namespace vn::test
 {
 // Creates the window-manager atoms that JUCE only looks up (without a window manager, as under
 // Xvfb, they do not exist and JUCE's first window fails with BadAtom). Keeps its own connection
-// to the display open, so the server keeps them while the program runs.
+// to the display open, so the server keeps them while the program runs. Also leaves X errors
+// ignored after JUCE's windowing has shut down.
 void internWindowManagerAtoms();
 
 // One GUI initialiser for the whole test program (register with AddGlobalTestEnvironment).
