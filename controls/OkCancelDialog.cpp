@@ -45,6 +45,13 @@ int OkCancelDialog::runModal (const juce::String& title, const juce::String& new
     titleLabel->setText (title, juce::dontSendNotification);
     message = newMessage;
 
+    // A dialog nobody can see could never be answered: a window not on the screen says 0 at once.
+    setVisible (true);
+    if (! isShowing())
+    {
+        setVisible (false);
+        return result;
+    }
     if (! isCurrentlyModal (true))
         runModalLoop();
     while (isCurrentlyModal (true))

@@ -265,6 +265,18 @@ TEST_F (OkCancelDialogTest, AnswersByButtonKeyAndFocusLoss)
     }
 }
 
+TEST (OkCancelDialogOffScreen, AnswersAtOnceWhenItCannotBeSeen)
+{
+    ControlEditor editorSide { nullptr };
+    OkCancelDialog dialog { &editorSide, editorWidth, editorHeight };
+    EXPECT_EQ (dialog.runModal ("Delete preset", "Really?", true), 0);
+    juce::Component hiddenWindow;
+    hiddenWindow.addChildComponent (dialog);
+    EXPECT_EQ (dialog.runModal ("Delete preset", "Really?", true), 0);
+    EXPECT_FALSE (dialog.isVisible());
+    hiddenWindow.removeChildComponent (&dialog);
+}
+
 TEST_F (OkCancelDialogTest, ShowsOnePairOfButtonsInTheSamePlaces)
 {
     const int bx = dialog.getBoxX();
