@@ -7,12 +7,15 @@
 #include "controls/MacroDragger.h"
 #include "controls/MacroTargetName.h"
 #include "controls/MacrosControl.h"
+#include "controls/Knob.h"
+#include "controls/KnobUnit.h"
 #include "controls/ModalTextEditor.h"
 #include "controls/ParamDisplay.h"
 #include "controls/ButtonControl.h"
 #include "core/AudioProcessorBase.h"
 #include "core/Document.h"
 #include "core/EventIds.h"
+#include "controls/ValueFormatters.h"
 #include "core/ProcessorParameters.h"
 #include "support/BaseOnlyEditor.h"
 #include "support/DesktopInput.h"
@@ -62,13 +65,6 @@ public:
     }
 
     MacrosProcessor* macros = nullptr;
-};
-
-// Takes macro drops, like a knob.
-class DropKnob : public AudioControl
-{
-public:
-    DropKnob (AudioEditorBase* editor, int parameterIndex) : AudioControl (editor, parameterIndex, {}, true, false) {}
 };
 
 struct MacroPanelTest : testing::Test
@@ -159,11 +155,10 @@ TEST_F (MacroPanelTest, ARealDragOntoAKnobAssignsTheSlotAndTheChunkKeepsIt)
 {
     const int target = host.target (true);
     ASSERT_GE (target, 0);
-    auto* knob = new DropKnob (editor.get(), target);
-    knob->setBounds (600, 500, 40, 40);
-    editor->addOverlay (knob);
-    knob->setVisible (true);
-    knob->toBehind (panel);
+    // A knob of the synth page, below the panel, taking macro drops.
+    auto* unit = editor->addKnobUnit (*host.getPort (target), "Cutoff", 609, 502, formatBipolar, false, {}, 0.5f,
+                                      nullptr, true);
+    auto* knob = &unit->getKnob();
     pump (30);
 
     // Slot 13: macro 2's sixth row.
@@ -177,7 +172,7 @@ TEST_F (MacroPanelTest, ARealDragOntoAKnobAssignsTheSlotAndTheChunkKeepsIt)
     {
         sendMouse (*editor, start + (end - start) * i / 10, juce::ModifierKeys::leftButtonModifier);
         pump (10);
-        draggedOver = draggedOver || knob->isDragOver();
+        draggedOver = draggedOver || knob->isDragOver() || unit->isDragOver();
     }
     sendMouse (*editor, end, {});
     pump (30);
@@ -188,7 +183,7 @@ TEST_F (MacroPanelTest, ARealDragOntoAKnobAssignsTheSlotAndTheChunkKeepsIt)
     EXPECT_EQ (chunkTarget (13), target) << "the processor took the slot";
     EXPECT_TRUE (rowAssigned (13));
     EXPECT_EQ (panel->getTargetText (13), shortenMacroTargetName (host.getParameterName (target)));
-    EXPECT_FALSE (knob->isMacroDragActive()) << "the drag ended (120)";
+    EXPECT_FALSE (unit->isMacroDragActive()) << "the drag ended (120)";
 
     // Its remove button empties it again, in the panel and in the chunk.
     clickCentre (panel->getRemoveButton (13));
