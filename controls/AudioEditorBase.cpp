@@ -205,8 +205,17 @@ void AudioEditorBase::timerCallback()
 {
     // Entries pushed while the loop runs are delivered in the same tick.
     QueuedParameter entry;
+    bool delivered = false;
     while (popParameter (entry))
+    {
         deliver (entry);
+        delivered = true;
+    }
+    // Where the host drives the message loop (Linux), messages move only during its calls: the
+    // new values are painted in this tick rather than one repaint timer later.
+    if (delivered && isShowing())
+        if (auto* peer = getPeer())
+            peer->performAnyPendingRepaintsNow();
     // By position: a text may be made or destroyed while another is told.
     for (size_t i = 0; i < scrollableTexts.size(); ++i)
         scrollableTexts[i]->tick();

@@ -1,5 +1,7 @@
 #include "core/EventDispatcher.h"
 
+#include "core/EventIds.h"
+
 namespace vn
 {
 EventDispatcher::EventDispatcher (int dispatcherMode) : mode (dispatcherMode)
@@ -40,6 +42,17 @@ void EventDispatcher::postEvent (const Event& event, bool forward)
     switch (event.type)
     {
         case actionEventType:
+            // A rebuilt wave's event says only that some wave's tables are new, and the audio thread
+            // may post it for up to 19 waves a block: one waiting copy says it for all, so a flood
+            // never pushes the editor's other actions out of the ring.
+            if (event.id == eventids::waveTablesUpdated && ! forward)
+            {
+                if (waveTablesUpdateWaiting.exchange (true, std::memory_order_acq_rel))
+                    break;
+                if (! actionQueue.push (QueuedActionEvent (static_cast<const ActionEvent&> (event), forward)))
+                    waveTablesUpdateWaiting.store (false, std::memory_order_release);
+                break;
+            }
             actionQueue.push (QueuedActionEvent (static_cast<const ActionEvent&> (event), forward));
             break;
         case intEventType:
@@ -132,7 +145,14 @@ void drain (Ring& ring, Dispatcher& dispatcher)
 
 void EventDispatcher::timerCallback()
 {
-    drain<QueuedActionEvent> (actionQueue, *this);
+    QueuedActionEvent action;
+    while (actionQueue.pop (action))
+    {
+        // Cleared before delivery: tables rebuilt from now on are told by a new copy.
+        if (action.event.id == eventids::waveTablesUpdated && ! action.forward)
+            waveTablesUpdateWaiting.store (false, std::memory_order_release);
+        dispatchQueuedEvent (action);
+    }
     drain<QueuedIntEvent> (intQueue, *this);
     drain<QueuedMidiLearnEvent> (midiLearnQueue, *this);
     drain<QueuedStringEvent> (stringQueue, *this);

@@ -19,6 +19,7 @@ namespace vn
     Mode 1 (queued, the editor side): a post is copied into one of four rings of 500 and
     delivered on the message thread by a 50 ms timer, which drains the action, int, MIDI-learn
     and string rings in that order, each until empty. Any other mode makes every post a no-op.
+    Of the wave-tables event (72) forwarded from the processor side at most one copy waits.
 
     While an editor exists the two dispatchers are each other's forward target: a post with
     forward true is first posted to the target with forward false, then delivered locally, so it
@@ -91,6 +92,7 @@ private:
     int mode;
 
     CircularFifo<QueuedActionEvent, ringCapacity> actionQueue;
+    std::atomic<bool> waveTablesUpdateWaiting { false };
     CircularFifo<QueuedIntEvent, ringCapacity> intQueue;
     CircularFifo<QueuedMidiLearnEvent, ringCapacity> midiLearnQueue;
     CircularFifo<QueuedStringEvent, ringCapacity> stringQueue;

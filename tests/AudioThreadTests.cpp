@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -269,5 +270,48 @@ TEST (AudioThread, TheProcessorsOwnBlockAllocatesNothingAndLocksOnlyForMidiLearn
         }
     }
     processor->releaseResources();
+}
+
+// With the editor open on the X display (idle calls between blocks, wave points moved by the
+// host so that rebuilt waves post their events towards the editor) the audio thread still
+// allocates nothing.
+TEST (AudioThread, AllocatesNothingWithTheEditorOpen)
+{
+    if (std::getenv ("DISPLAY") == nullptr)
+        GTEST_SKIP() << "no X display";
+    const int blockSize = 512;
+    const double rate = 48000.0;
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    std::string error;
+    ASSERT_TRUE (plugin->openEditor (error)) << error;
+
+    const auto phrase = expressivePhrase();
+    const auto total = static_cast<long long> ((phrase.back().seconds + 1.0) * rate);
+    const auto blocks = eventsByBlock (phrase, rate, blockSize, total);
+    std::vector<float> left (static_cast<std::size_t> (blockSize)), right (left.size());
+    // The y of point 1 of the first oscillator wave (wave points follow the 453 processor parameters).
+    const int wavePoint = 453 + 40 + 1;
+
+    plugin->start (rate, blockSize);
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        counting::reset();
+        for (std::size_t b = 0; b < blocks.size(); ++b)
+        {
+            if (b % 16 == 0)
+            {
+                plugin->setParameter (wavePoint, 0.25f + 0.5f * static_cast<float> ((b / 16) % 2));
+                plugin->idleEditor();
+            }
+            const auto n = static_cast<int> (std::min<long long> (blockSize, total - static_cast<long long> (b) * blockSize));
+            counting::CountingScope scope;
+            plugin->process (blocks[b], left.data(), right.data(), n);
+        }
+        if (pass == 1)
+            EXPECT_EQ (counting::counts().allocations, 0) << counting::whereAllocated();
+    }
+    plugin->stop();
+    plugin->closeEditor();
 }
 } // namespace

@@ -339,16 +339,25 @@ struct NotingChild : juce::Component
 
 TEST_F (EditorBase, TeardownLeavesTheProcessorFirstThenDeletesItsChildrenLastAddedFirstThenUnlinksTheBus)
 {
+    // A dialog left in its modal state is ended before it goes.
+    struct ModalDialog : NotingChild
+    {
+        using NotingChild::NotingChild;
+        ~ModalDialog() override { log.push_back (isCurrentlyModal (false) ? "still modal" : "modal ended"); }
+    };
     Log deleted;
     editor->addPage (new NotingChild (deleted, "page", processor));
     auto* overlay = new NotingChild (deleted, "overlay", processor);
     editor->addOverlay (overlay);
-    editor->addOverlay (new NotingChild (deleted, "dialog", processor));
+    auto* dialog = new ModalDialog (deleted, "dialog", processor);
+    editor->addOverlay (dialog);
+    dialog->enterModalState (false);
+    ASSERT_TRUE (dialog->isCurrentlyModal (false));
     EXPECT_TRUE (editor->getChildComponent (0)->isVisible());
     EXPECT_FALSE (overlay->isVisible());
 
     editor.reset();
-    EXPECT_EQ (deleted, (Log { "dialog (detached)", "overlay (detached)", "page (detached)" }));
+    EXPECT_EQ (deleted, (Log { "modal ended", "dialog (detached)", "overlay (detached)", "page (detached)" }));
     EXPECT_EQ (processor.getOpenEditor(), nullptr);
     EXPECT_EQ (processor.dispatcher->getForwardDispatcher(), nullptr);
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <thread>
@@ -135,6 +136,38 @@ TEST_F (LinkedSides, The501stEventOfOneTypeIsLostAndOtherTypesAreUnaffected)
         ASSERT_EQ (log.entries[(size_t) i], "e:1:7");
     for (int i = 0; i < 20; ++i)
         ASSERT_EQ (log.entries[500 + (size_t) i], "e:2:98:" + std::to_string (i));
+}
+
+// Rebuilt waves post 72 on the audio thread, up to 19 a block: forwarded to the editor, one copy
+// waits at most, so a flood leaves room for every other action; after a tick the next one waits.
+TEST_F (LinkedSides, AFloodOfWaveTableEventsKeepsOneWaitingCopyAndLosesNoOtherAction)
+{
+    link();
+    Recorder wave (processor, log, "p");
+    Recorder e (*editor, log, "e");
+    e.registerForEvent (actionEventType, eventids::waveTablesUpdated);
+    e.registerForEvent (actionEventType, 15);
+    for (int block = 0; block < 100; ++block)
+    {
+        for (int w = 0; w < 19; ++w)
+            wave.postActionEvent (eventids::waveTablesUpdated);
+        if (block % 25 == 0)
+            wave.postActionEvent (15);
+    }
+    for (int i = 0; i < 400; ++i)
+        e.postActionEvent (15);
+    EXPECT_EQ (editor->getNumWaiting (actionEventType), 405u);
+    editor->timerCallback();
+    ASSERT_EQ (log.entries.size(), 405u);
+    EXPECT_EQ (log.entries[0], "e:1:72");
+    EXPECT_EQ (std::count (log.entries.begin(), log.entries.end(), "e:1:72"), 1);
+    EXPECT_EQ (std::count (log.entries.begin(), log.entries.end(), "e:1:15"), 404);
+
+    log.entries.clear();
+    wave.postActionEvent (eventids::waveTablesUpdated);
+    wave.postActionEvent (eventids::waveTablesUpdated);
+    editor->timerCallback();
+    EXPECT_EQ (log.entries, strings ({ "e:1:72" }));
 }
 
 TEST_F (LinkedSides, ATickDeliversActionThenIntThenMidiLearnThenStringEvents)

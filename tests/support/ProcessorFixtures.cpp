@@ -59,18 +59,17 @@ RecordingEditor::RecordingEditor (AudioProcessorBase& owner, CallLog& l) : Audio
 
 RecordingEditor::~RecordingEditor()
 {
-    {
-        const juce::ScopedLock sl (log.lock);
-        logRing (log.entries);
-        log.flush = nullptr;
-    }
     detachFromProcessor();
+    const juce::ScopedLock sl (log.lock);
+    logRing (log.entries);
+    log.flush = nullptr;
 }
 
+// What is waiting now, not what other threads keep pushing meanwhile.
 void RecordingEditor::logRing (std::vector<std::string>& entries)
 {
     QueuedParameter e;
-    while (popParameter (e))
+    for (auto waiting = getNumQueuedParameters(); waiting > 0 && popParameter (e); --waiting)
         entries.push_back (e.isStepped ? "ring.int(" + std::to_string (e.parameterIndex) + "," + std::to_string (e.step) + ")"
                                        : "ring.value(" + std::to_string (e.parameterIndex) + "," + formatValue (e.value) + ")");
 }

@@ -1,6 +1,5 @@
 #include "VstHost.h"
 
-#include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
 
@@ -13,21 +12,16 @@ namespace
 using EntryPoint = Vst2::AEffect* (*) (Vst2::audioMasterCallback);
 
 // As Linux hosts do: Xlib is made thread-safe before any library uses it (the effect's editor
-// works on it from more than one thread), and an X error is reported instead of ending the
-// process (a plug-in's window system installs no handler of its own).
-int reportXError (Display* d, XErrorEvent* e)
-{
-    char text[256] = {};
-    XGetErrorText (d, e->error_code, text, sizeof (text) - 1);
-    std::fprintf (stderr, "vsthost: X error %d (%s), request %d\n", e->error_code, text, e->request_code);
-    return 0;
-}
+// works on it from more than one thread), and an X error is passed over instead of ending the
+// process (a plug-in's window system installs no handler of its own, and without a window
+// manager it asks for properties whose atoms do not exist).
+int ignoreXError (Display*, XErrorEvent*) { return 0; }
 
 void prepareXlib()
 {
     static const bool prepared = [] {
         XInitThreads();
-        XSetErrorHandler (reportXError);
+        XSetErrorHandler (ignoreXError);
         return true;
     }();
     (void) prepared;
