@@ -171,10 +171,13 @@ TEST_F (ControlsTest, AButtonPostsItsActionThenTheEventOfItsToggleState)
         { "toggle state on follows", 0, -1, offId, onId, 0, { 5, 5 }, { "event 40", "event 61" } },
         { "released outside", shiftAction, -1, offId, onId, 0, { 30, 5 }, {} },
     };
+    // Controls stay registered with the editor's dispatcher until it goes: keep them to the end.
+    std::vector<std::unique_ptr<vn::ButtonControl>> buttons;
     for (const auto& c : cases)
     {
-        vn::ButtonControl button (editor(), png.getData(), sizeOf (png), action, c.shiftId, {}, 3, false, c.offEvent,
-                                  c.onEvent, c.intValue);
+        buttons.push_back (std::make_unique<vn::ButtonControl> (editor(), png.getData(), sizeOf (png), action, c.shiftId,
+                                                                juce::String(), 3, false, c.offEvent, c.onEvent, c.intValue));
+        auto& button = *buttons.back();
         button.mouseUp (at (button.getButton(), c.at.x, c.at.y, c.mods));
         EXPECT_EQ (events(), c.expected) << c.name;
     }
