@@ -433,6 +433,8 @@ TEST (AudioProcessorEditor, PushesFromAnotherThreadWhileTheEditorCloses)
             v = v > 0.9f ? 0.0f : v + 0.01f;
             p.setParameter (1, v);
             p.setParameter (0, v);
+            // A spinning thread can starve the message thread of the callback lock for minutes.
+            std::this_thread::yield();
         }
     });
     for (int i = 0; i < 50; ++i)

@@ -143,12 +143,17 @@ TEST_F (RingUnderLoad, EditorsOpenAndCloseWhileEveryProducerPushes)
             v = v > 0.9f ? 0.0f : v + 0.01f;
             processor.setParameter (firstPlain, v);
             processor.setParameter (0, v);
+            // A spinning thread can starve the message thread of the callback lock for minutes.
+            std::this_thread::yield();
         }
     });
     std::thread audio ([&] {
         int value = 0;
         while (! stop)
+        {
             sendController (value = (value + 1) % 128);
+            std::this_thread::yield();
+        }
     });
     for (int i = 0; i < 30; ++i)
     {
