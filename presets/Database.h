@@ -63,6 +63,8 @@ public:
     // "BEGIN ... COMMIT; VACUUM;" around the statements, holding the lock for the whole batch.
     int executeInTransaction (const juce::String& sql);
     bool tableExists (const juce::String& name);
+    // The statements' lock, for a caller that runs several statements as one transaction.
+    juce::CriticalSection& getLock() noexcept { return lock; }
 
     //==============================================================================
     // The upload queue (table queue_2). Pairs with an empty key are left out.

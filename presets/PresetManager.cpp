@@ -75,8 +75,10 @@ PresetManager::PresetManager (AudioProcessorBase* processor_)
     syncThread = std::make_unique<SyncThread> (node, this);
 
     const auto name = getSetting ("Username");
+    const auto address = getSetting ("Email");
     const juce::ScopedLock sl (lock);
     userName = name;
+    email = address;
 }
 
 PresetManager::~PresetManager()
@@ -110,6 +112,15 @@ juce::String PresetManager::getEmail() const
 {
     const juce::ScopedLock sl (lock);
     return email;
+}
+
+void PresetManager::setEmail (const juce::String& address)
+{
+    {
+        const juce::ScopedLock sl (lock);
+        email = address;
+    }
+    setSetting ("Email", address);
 }
 
 //==============================================================================

@@ -70,6 +70,9 @@ public:
     juce::String getUserName() const;
     void setUserName (const juce::String& name);
     juce::String getEmail() const;
+    // Stored in the settings file as "Email".
+    void setEmail (const juce::String& address);
+    AudioProcessorBase* getProcessor() const noexcept { return processor; }
 
     //==============================================================================
     // Pages of 26 presets under the current filter. The family tree has a page index of its own.

@@ -1,11 +1,71 @@
 #include "presets/SyncThread.h"
 
+#include "core/AudioProcessorBase.h"
+#include "core/Base64.h"
+#include "core/EventIds.h"
+#include "core/EventPoster.h"
+#include "core/Settings.h"
+#include "presets/Database.h"
+#include "presets/Files.h"
+#include "presets/Hashes.h"
+#include "presets/PngCheck.h"
 #include "presets/PresetManager.h"
+#include "presets/StoreWriter.h"
+#include "presets/WebAccess.h"
+
+#include <sqlite3.h>
 
 namespace vn
 {
+namespace
+{
+const char* const nameCharacters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789()-";
+const char* const emailCharacters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789@.-_";
+
+const char* const presetColumns[] = { "hash", "parent_hash", "name", "author", "created_on", "community_tag",
+                                      "user_tag", "community_rating", "user_rating", "verified", "version", "private" };
+const char* const userColumns[] = { "name", "teaser", "image_hash", "website", "soundcloud", "facebook", "twitter" };
+
+bool isSendable (const juce::String& text)
+{
+    return ! text.containsChar ('&') && ! text.containsChar ('=');
+}
+
+// The columns of a stored catalogue table, with their positions among a header's columns.
+struct CatalogueTable
+{
+    juce::String name;
+    juce::StringArray columns;
+    juce::Array<int> positions;
+    int headerSize = 0;
+    juce::String insertSql;
+};
+
+CatalogueTable makeTable (const juce::String& name, const juce::StringArray& header)
+{
+    CatalogueTable t;
+    t.name = name;
+    t.headerSize = header.size();
+    juce::StringArray marks;
+    if (name == "presets_tmp")
+        for (auto* c : presetColumns)
+            t.columns.add (c);
+    else if (name == "users_tmp")
+        for (auto* c : userColumns)
+            t.columns.add (c);
+    for (auto& c : t.columns)
+    {
+        t.positions.add (header.indexOf (c));
+        marks.add ("?");
+    }
+    t.insertSql = "INSERT INTO " + name + "(" + t.columns.joinIntoString (", ") + ") VALUES(" + marks.joinIntoString (",") + ");";
+    return t;
+}
+} // namespace
+
 SyncThread::SyncThread (EventPoster* poster_, PresetManager* presetManager_)
-    : juce::Thread ("SyncThread"), poster (poster_), presetManager (presetManager_)
+    : juce::Thread ("SyncThread"), poster (poster_), presetManager (presetManager_),
+      files (std::make_unique<Files>()), storeWriter (std::make_unique<StoreWriter>())
 {
 }
 
@@ -13,12 +73,334 @@ SyncThread::~SyncThread()
 {
     // The owner stops the thread first; this only guards against a thread left running.
     stopThread (1000);
+    files.reset();
+}
+
+void SyncThread::postMessageBox (const juce::String& text)
+{
+    if (poster != nullptr)
+        poster->postStringEvent (eventids::messageBoxText, text);
 }
 
 void SyncThread::run()
 {
-    // No sync step runs yet; the end of the run is announced all the same.
-    if (presetManager != nullptr)
-        presetManager->notifySyncFinished();
+    if (presetManager == nullptr)
+        return;
+
+    using Step = bool (SyncThread::*)();
+    const Step steps[] = { &SyncThread::askEmail, &SyncThread::getUsername, &SyncThread::setUsername,
+                           &SyncThread::uploadQueue, &SyncThread::downloadDatabase, &SyncThread::downloadFiles,
+                           &SyncThread::finalize };
+    for (auto step : steps)
+        if (threadShouldExit() || ! (this->*step)())
+            break;
+
+    presetManager->notifySyncFinished();
+}
+
+bool SyncThread::askEmail()
+{
+    if (presetManager->getEmail().isNotEmpty())
+        return true;
+    auto* processor = presetManager->getProcessor();
+    if (processor == nullptr)
+        return false;
+    const auto address = processor->showTextInputBox ("Set Email", "Please enter your e-mail address:",
+                                                      "It identifies you to the community service.", {}, 100,
+                                                      emailCharacters);
+    if (address.isEmpty())
+        return false;
+    presetManager->setEmail (address);
+    return true;
+}
+
+bool SyncThread::getUsername()
+{
+    presetManager->setStatusText ("Contact server");
+    const auto reply = presetManager->getWebAccess().request ("get_username", presetManager->getEmail());
+    if (! reply.ok)
+        return false;
+    // An empty answer would wipe the saved name: it is kept, as for "Unknown".
+    if (reply.payload != "Unknown" && reply.payload.isNotEmpty())
+    {
+        presetManager->setUserName (reply.payload);
+        setSetting ("Username", reply.payload);
+    }
+    return true;
+}
+
+bool SyncThread::setUsername()
+{
+    if (presetManager->getUserName().isNotEmpty()
+        || presetManager->getDatabase().countPresets (" WHERE author='' AND private=0") == 0)
+        return true;
+
+    auto* processor = presetManager->getProcessor();
+    juce::String prompt = "Please set a username:";
+    while (presetManager->getUserName().isEmpty())
+    {
+        if (processor == nullptr)
+            return false;
+        const auto name = processor->showTextInputBox ("Set Username", prompt, "Usernames should not be offensive.",
+                                                       {}, 50, nameCharacters);
+        if (name.isEmpty() || threadShouldExit())
+            return false;
+        presetManager->setStatusText ("Contact server");
+        const auto reply = presetManager->getWebAccess().request ("set_username", presetManager->getEmail(),
+                                                                  "username", name);
+        if (! reply.ok)
+            return false;
+        if (reply.payload == "Exists")
+            prompt = "Sorry, the username already exists.\n\nPlease set a different username:";
+        else
+            presetManager->setUserName (name);
+    }
+    setSetting ("Username", presetManager->getUserName());
+    return true;
+}
+
+bool SyncThread::uploadQueue()
+{
+    auto& db = presetManager->getDatabase();
+    presetManager->setCancelButtonVisible (true);
+    presetManager->setProgress (0.0f);
+    presetManager->setStatusText ("Upload queue");
+
+    const int n = db.queryInt ("SELECT COUNT(1) FROM queue_2;");
+    int skipped = 0;
+    bool dropped = false;
+    for (int i = 0; i < n; ++i)
+    {
+        presetManager->setProgress ((float) i / (float) n);
+        const auto row = db.readQueueRow (skipped);
+        if (row.getKey1().isEmpty())
+        {
+            ++skipped;  // neither sent nor deleted: the next row moves into view
+            continue;
+        }
+
+        juce::String fileText;
+        bool sendable = true;
+        const bool isPreset = row.isCommand ("new_preset");
+        const bool isPicture = row.isCommand ("set_user_info") && row.hasParam ("image_hash");
+        if (isPreset || isPicture)
+        {
+            const auto path = files->getPathForHash (isPreset ? row.getValue1() : row.getParam ("image_hash"));
+            const juce::File file (path);
+            juce::MemoryBlock bytes;
+            if (path.isNotEmpty() && file.existsAsFile())
+            {
+                if (file.getSize() > maxUploadFileSize)
+                    sendable = false;
+                else
+                    file.loadFileAsData (bytes);
+            }
+            if (isPreset)
+                fileText = bytes.isEmpty() ? juce::String() : encodeBase64 (bytes.getData(), bytes.getSize());
+            else
+                fileText = bytes.toBase64Encoding().replaceCharacter ('+', '_');
+        }
+
+        WebPairs pairs { { "action", "queue" }, { "key0_" + row.getKey1(), row.getValue1() } };
+        for (int p = 0; p < juce::jmin (7, row.getNumParams()); ++p)
+            pairs.emplace_back ("key" + juce::String (p + 1) + "_" + row.getParamKey (p), row.getParamValue (p));
+        if (fileText.isNotEmpty())
+            pairs.emplace_back ("file_data", fileText);
+        for (auto& [key, value] : pairs)
+            sendable = sendable && isSendable (key) && isSendable (value);
+
+        // A row that can never be sent would hold up every later sync: it leaves the queue.
+        if (! sendable)
+        {
+            db.deleteQueueRow (row);
+            dropped = true;
+            continue;
+        }
+
+        if (! presetManager->getWebAccess().performRequest (pairs, presetManager->getEmail(), 12).ok)
+        {
+            if (dropped)
+                postMessageBox (droppedRowText);
+            return false;
+        }
+        db.deleteQueueRow (row);
+
+        if (row.isCommand ("set_public") && row.getParam ("value") == "1")
+        {
+            QueueRow change ("change_author", row.getValue1());
+            change.setParam ("value", presetManager->getUserName());
+            db.applyCommand (change, true);
+        }
+    }
+    if (dropped)
+        postMessageBox (droppedRowText);
+    return true;
+}
+
+bool SyncThread::downloadDatabase()
+{
+    auto& db = presetManager->getDatabase();
+    presetManager->setCancelButtonVisible (true);
+    presetManager->setProgress (0.0f);
+    presetManager->setStatusText ("Download database");
+
+    const auto reply = presetManager->getWebAccess().request ("get_db", presetManager->getEmail());
+    if (threadShouldExit() || ! reply.ok)
+        return false;
+
+    presetManager->setStatusText ("Parse data");
+    // Split before unescaping: an escaped line break inside a teaser stays inside its field.
+    const auto lines = juce::StringArray::fromLines (reply.escapedPayload);
+    const int m = lines.size();
+
+    const juce::ScopedLock sl (db.getLock());
+    if (db.execute ("BEGIN IMMEDIATE TRANSACTION;") != SQLITE_OK)
+        return false;
+    CatalogueTable table;
+    bool seenPresets = false, seenUsers = false;
+    for (int i = 0; i < m; ++i)
+    {
+        if (threadShouldExit())
+        {
+            db.execute ("ROLLBACK;");
+            return false;
+        }
+        presetManager->setProgress ((float) i / (float) m);
+        if (lines[i].isEmpty())
+            continue;
+        juce::StringArray fields;
+        fields.addTokens (lines[i], "#", {});
+        for (auto& f : fields)
+            f = juce::URL::removeEscapeChars (f);
+
+        if (fields[1].startsWith ("table:"))
+        {
+            const auto name = fields[1].substring (6) + "_tmp";
+            juce::StringArray header (fields);
+            header.removeRange (0, 2);
+            table = makeTable (name, header);
+            if (name != "presets_tmp" && name != "users_tmp")
+                continue;  // only the two known tables are ever touched
+            (name == "presets_tmp" ? seenPresets : seenUsers) = true;
+            if (db.execute ("DROP TABLE IF EXISTS " + name + ";") != SQLITE_OK
+                || db.execute (name == "presets_tmp" ? Database::createPresetsTmpTable : Database::createUsersTmpTable) != SQLITE_OK)
+                return false;
+            continue;
+        }
+        if (table.columns.isEmpty() || fields.size() != table.headerSize)
+            continue;
+        juce::StringArray values;
+        for (auto pos : table.positions)
+            values.add (pos >= 0 ? fields[pos] : juce::String());
+        if (db.execute (table.insertSql, values) != SQLITE_OK)
+            return false;  // the failed statement closed the connection, which rolls back
+    }
+    // A catalogue without both sections would swap stale tables in.
+    if (! seenPresets || ! seenUsers)
+    {
+        db.execute ("ROLLBACK;");
+        return false;
+    }
+    if (db.execute ("COMMIT;") != SQLITE_OK)
+        return false;
+    db.execute ("VACUUM;");
+    return true;
+}
+
+bool SyncThread::storeDownload (bool isPreset, const juce::String& hash, const juce::String& payload)
+{
+    if (isPreset)
+    {
+        if (md5Hex (payload) != hash)
+            return false;
+        const auto bytes = decodeBase64 (payload);
+        if ((juce::int64) bytes.size() > StoreWriter::maxStoreFileSize)
+            return false;
+        return storeWriter->writeStoreFile (hash, bytes.data(), bytes.size()).wasOk();
+    }
+
+    const auto text = payload.replaceCharacter ('_', '+');
+    juce::MemoryBlock bytes;
+    if (md5Hex (text) != hash || ! bytes.fromBase64Encoding (text) || bytes.isEmpty()
+        || (juce::int64) bytes.getSize() > StoreWriter::maxStoreFileSize
+        || ! isDecodablePng (bytes.getData(), bytes.getSize()))
+        return false;
+    return storeWriter->writeStoreFile (hash, bytes.getData(), bytes.getSize()).wasOk();
+}
+
+bool SyncThread::downloadFiles()
+{
+    auto& db = presetManager->getDatabase();
+    presetManager->setCancelButtonVisible (true);
+    presetManager->setProgress (0.0f);
+    presetManager->setStatusText ("Download files");
+
+    const int p = db.queryInt ("SELECT COUNT(hash) FROM presets_tmp;");
+    const int n = p + db.queryInt ("SELECT COUNT(image_hash) FROM users_tmp;");
+    int k = 0;
+    rejectedFiles = 0;
+    bool corruptPreset = false;
+    for (int j = 0; j < n; ++j)
+    {
+        presetManager->setProgress ((float) j / (float) n);
+        presetManager->setStatusText ("Get file " + juce::String (j) + "/" + juce::String (n) + " New: " + juce::String (k));
+        const bool isPreset = j < p;
+        const auto hash = isPreset ? db.queryString ("SELECT hash FROM presets_tmp LIMIT 1 OFFSET " + juce::String (j) + ";")
+                                   : db.queryString ("SELECT image_hash FROM users_tmp LIMIT 1 OFFSET " + juce::String (j - p) + ";");
+        // A hash from the service names a file only when it is a valid hash.
+        if (hash.isEmpty() || hash == "None")
+            continue;
+        if (! isValidHash (hash) || files->getPathForHash (hash).isEmpty())
+        {
+            ++rejectedFiles;
+            continue;
+        }
+        if (storeWriter->holdsStoreFile (hash))
+            continue;
+
+        const auto reply = presetManager->getWebAccess().request ("get_file", presetManager->getEmail(), "file_hash", hash);
+        if (threadShouldExit() || ! reply.ok)
+            return false;
+
+        // A bad item is skipped, so that one corrupt file cannot block every later sync.
+        if (! storeDownload (isPreset, hash, reply.payload))
+        {
+            ++rejectedFiles;
+            corruptPreset = corruptPreset || isPreset;
+        }
+        ++k;
+    }
+    if (corruptPreset)
+        postMessageBox (corruptDownloadText);
+    return true;
+}
+
+bool SyncThread::finalize()
+{
+    auto& db = presetManager->getDatabase();
+    presetManager->setCancelButtonVisible (false);
+    presetManager->setProgress (0.0f);
+    presetManager->setStatusText ("Finalize");
+
+    // The queue may change on the message thread meanwhile: reading it, applying it and the swap
+    // are one transaction under the database's lock.
+    const juce::ScopedLock sl (db.getLock());
+    if (! db.tableExists ("presets_tmp") || ! db.tableExists ("users_tmp"))
+        return false;
+    if (db.execute ("BEGIN IMMEDIATE TRANSACTION;") != SQLITE_OK)
+        return false;
+    const int n = db.queryInt ("SELECT COUNT(1) FROM queue_2;");
+    for (int i = 0; i < n; ++i)
+    {
+        presetManager->setProgress ((float) i / (float) n);
+        db.applyCommand (db.readQueueRow (i), false);
+    }
+    if (db.execute ("DROP TABLE presets_4;ALTER TABLE presets_tmp RENAME TO presets_4;DROP TABLE users_4;"
+                    "ALTER TABLE users_tmp RENAME TO users_4;") != SQLITE_OK)
+        return false;
+    if (db.execute ("COMMIT;") != SQLITE_OK)
+        return false;
+    db.execute ("VACUUM;");
+    return true;
 }
 } // namespace vn

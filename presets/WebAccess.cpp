@@ -1,9 +1,38 @@
 #include "presets/WebAccess.h"
 
+#include "core/Base64.h"
+#include "core/EventIds.h"
+#include "core/EventPoster.h"
+#include "presets/Hashes.h"
+#include "presets/PresetManager.h"
+#include "presets/SyncThread.h"
+
+#include <zlib.h>
+
+#ifndef POLYRA_SERVICE_SCHEME
+ #define POLYRA_SERVICE_SCHEME "https"
+#endif
+#ifndef POLYRA_SERVICE_HOST
+ #define POLYRA_SERVICE_HOST "community.polyra.invalid"
+#endif
+
 namespace vn
 {
+namespace
+{
+bool isSendable (const juce::String& text)
+{
+    return ! text.containsChar ('&') && ! text.containsChar ('=');
+}
+
+juce::String unescape (const juce::String& text)
+{
+    return juce::URL::removeEscapeChars (text);
+}
+} // namespace
+
 WebAccess::WebAccess (EventPoster* poster_, PresetManager* presetManager_)
-    : juce::Thread ("WebAccess"), poster (poster_), presetManager (presetManager_)
+    : juce::Thread ("WebAccess"), poster (poster_), presetManager (presetManager_), serviceUrl (defaultServiceUrl())
 {
 }
 
@@ -13,8 +42,291 @@ WebAccess::~WebAccess()
     stopThread (1000);
 }
 
+juce::String WebAccess::defaultServiceUrl()
+{
+    return juce::String (POLYRA_SERVICE_SCHEME) + "://" + POLYRA_SERVICE_HOST + "/polyra/online.py";
+}
+
+bool WebAccess::setTestServer (const juce::String& url, int firstPauseMs, int maxPauseMs, int attemptLimitMs_)
+{
+    if (! url.startsWith ("http://127.0.0.1:"))
+        return false;
+    serviceUrl = url;
+    firstRetryPauseMs = firstPauseMs;
+    maxRetryPauseMs = maxPauseMs;
+    attemptLimitMs = attemptLimitMs_;
+    return true;
+}
+
+//==============================================================================
+juce::String WebAccess::buildRequestText (const WebPairs& pairs, const juce::String& email)
+{
+    juce::String text;
+    for (const auto& [key, value] : pairs)
+    {
+        if (key.isEmpty())
+            continue;
+        if (! isSendable (key) || ! isSendable (value))
+            return {};
+        if (text.isNotEmpty())
+            text << "&";
+        text << key << "=" << value;
+    }
+    if (! isSendable (email))
+        return {};
+    return text + "&email=" + email;
+}
+
+juce::String WebAccess::checksumField (const juce::String& requestText)
+{
+    const auto digest = md5Digest (requestText);
+    return encodeBase64 (digest.getData(), digest.getSize());
+}
+
+juce::String WebAccess::dataField (const juce::String& requestText)
+{
+    const char* utf8 = requestText.toRawUTF8();
+    const auto length = (uLong) requestText.getNumBytesAsUTF8() + 1;  // with the zero byte
+    std::vector<Bytef> out (compressBound (length));
+    auto outLength = (uLongf) out.size();
+    if (compress2 (out.data(), &outLength, (const Bytef*) utf8, length, 9) != Z_OK)
+        return {};
+    return encodeBase64 (out.data(), outLength);
+}
+
+bool WebAccess::inflate (const void* data, std::size_t size, std::size_t maxSize, juce::MemoryBlock& result)
+{
+    result.reset();
+    z_stream stream {};
+    if (inflateInit (&stream) != Z_OK)
+        return false;
+    stream.next_in = (Bytef*) data;
+    stream.avail_in = (uInt) size;
+    std::vector<Bytef> chunk (65536);
+    int status = Z_OK;
+    while (status == Z_OK)
+    {
+        stream.next_out = chunk.data();
+        stream.avail_out = (uInt) chunk.size();
+        status = ::inflate (&stream, Z_NO_FLUSH);
+        if (status != Z_OK && status != Z_STREAM_END)
+            break;
+        const auto produced = chunk.size() - stream.avail_out;
+        if (result.getSize() + produced > maxSize)
+        {
+            status = Z_MEM_ERROR;
+            break;
+        }
+        result.append (chunk.data(), produced);
+        if (status == Z_OK && produced == 0 && stream.avail_in == 0)
+            status = Z_BUF_ERROR;
+    }
+    inflateEnd (&stream);
+    if (status != Z_STREAM_END)
+        result.reset();
+    return status == Z_STREAM_END;
+}
+
+WebAccess::Outcome WebAccess::interpretReply (const juce::StringArray& received, juce::String& payload, juce::String* escaped)
+{
+    payload = {};
+    if (received.isEmpty())
+        return Outcome::failed;
+
+    juce::StringArray lines;
+    if (received[0] == "Error")
+        lines = received;
+    else if (received.size() == 2)
+    {
+        const auto packed = decodeBase64 (received[0]);
+        juce::MemoryBlock inflated;
+        if (! inflate (packed.data(), packed.size(), maxInflatedBytes, inflated))
+            inflated.reset();
+        const auto text = juce::String::fromUTF8 ((const char*) inflated.getData(),
+                                                   (int) strnlen ((const char*) inflated.getData(), inflated.getSize()));
+        const auto expected = decodeBase64 (received[1]);
+        const auto digest = md5Digest (text);
+        if (expected.size() != digest.getSize() || std::memcmp (expected.data(), digest.getData(), digest.getSize()) != 0)
+            return Outcome::failed;
+        lines = juce::StringArray::fromLines (text);
+    }
+    else
+        return Outcome::failed;
+
+    juce::StringArray tail (lines);
+    tail.remove (0);
+    const auto joined = tail.joinIntoString ("\n");
+    const auto rest = [&joined] { return unescape (joined); };
+    if (lines[0] == "OK")
+    {
+        payload = rest();
+        if (escaped != nullptr)
+            *escaped = joined;
+        return Outcome::success;
+    }
+    if (lines[0] == "Error")
+    {
+        payload = "Error\n" + rest();
+        return Outcome::refused;
+    }
+    return Outcome::failed;
+}
+
+int WebAccess::retryPauseMs (int attempt) const
+{
+    auto ms = (std::int64_t) firstRetryPauseMs;
+    for (int i = 1; i < attempt && ms < maxRetryPauseMs; ++i)
+        ms *= 2;
+    return (int) juce::jmin<std::int64_t> (ms, maxRetryPauseMs);
+}
+
+//==============================================================================
+WebReply WebAccess::request (const juce::String& action, const juce::String& email,
+                             const juce::String& key1, const juce::String& value1,
+                             const juce::String& key2, const juce::String& value2,
+                             const juce::String& key3, const juce::String& value3,
+                             const juce::String& key4, const juce::String& value4,
+                             const juce::String& key5, const juce::String& value5,
+                             const juce::String& key6, const juce::String& value6,
+                             const juce::String& key7, const juce::String& value7,
+                             const juce::String& key8, const juce::String& value8,
+                             const juce::String& key9, const juce::String& value9)
+{
+    WebPairs pairs { { "action", action } };
+    const juce::String* keys[] = { &key1, &key2, &key3, &key4, &key5, &key6, &key7, &key8, &key9 };
+    const juce::String* values[] = { &value1, &value2, &value3, &value4, &value5, &value6, &value7, &value8, &value9 };
+    for (int i = 0; i < 9; ++i)
+        if (keys[i]->isNotEmpty())
+            pairs.emplace_back (*keys[i], *values[i]);
+    return performRequest (pairs, email, 12);
+}
+
+WebReply WebAccess::performRequest (const WebPairs& pairs, const juce::String& email, int retriesLeft)
+{
+    const auto text = buildRequestText (pairs, email);
+    if (text.isEmpty())
+        return {};
+    // startThread clears this thread's exit request, so a cancel is also read from the client.
+    if (presetManager != nullptr && presetManager->getSyncThread().threadShouldExit())
+        return {};
+
+    for (int attempt = 0;; ++attempt)
+    {
+        // A retry waits a little longer each time, so an offline machine does not hammer the
+        // service; a cancel cuts the pause short.
+        if (attempt > 0 && ! pause (retryPauseMs (attempt)))
+            return {};
+
+        requestUrl = juce::URL (serviceUrl)
+                         .withParameter ("crc0", checksumField (text))
+                         .withParameter ("data", dataField (text));
+        startThread();
+
+        for (int counter = 0; isThreadRunning(); ++counter)
+        {
+            if (threadShouldExit())
+                return {};
+            if (presetManager != nullptr)
+            {
+                auto status = presetManager->getStatusText();
+                while (status.endsWithChar ('.'))
+                    status = status.dropLastCharacters (1);
+                presetManager->setStatusText (status + juce::String::repeatedString (".", (counter / 25) % 8));
+            }
+            juce::Thread::sleep (pollIntervalMs);
+        }
+        if (threadShouldExit())
+            return {};
+
+        juce::String payload, escaped;
+        const auto outcome = interpretReply (replyLines, payload, &escaped);
+        if (outcome == Outcome::success)
+            return { true, payload, escaped };
+        if (outcome == Outcome::refused)
+        {
+            postMessageBox (payload);
+            return {};
+        }
+        if (attempt >= retriesLeft)
+        {
+            postMessageBox (replyLines.isEmpty() ? noConnectionText : badReplyText);
+            return {};
+        }
+    }
+}
+
+bool WebAccess::pause (int ms)
+{
+    for (int waited = 0; waited < ms; waited += pollIntervalMs)
+    {
+        if (threadShouldExit())
+            return false;
+        juce::Thread::sleep (juce::jmin (pollIntervalMs, ms - waited));
+    }
+    return ! threadShouldExit();
+}
+
+void WebAccess::postMessageBox (const juce::String& text)
+{
+    if (poster != nullptr)
+        poster->postStringEvent (eventids::messageBoxText, text);
+}
+
+//==============================================================================
+bool WebAccess::keepGoing (void* context, int, int)
+{
+    return ! static_cast<WebAccess*> (context)->threadShouldExit();
+}
+
 void WebAccess::run()
 {
-    // No request is sent yet.
+    replyLines.clear();
+    auto stream = requestUrl.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inPostData)
+                                                    .withProgressCallback ([this] (int sent, int total)
+                                                                           { return keepGoing (this, sent, total); })
+                                                    .withConnectionTimeoutMs (0));
+    if (stream == nullptr)
+        return;
+
+    // Every byte is untrusted: the reply, and the time it may take, are capped.
+    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) attemptLimitMs;
+    std::int64_t total = 0;
+    juce::MemoryBlock pending;
+    char buffer[8192];
+    const auto takeLine = [this] (const juce::MemoryBlock& bytes)
+    {
+        auto line = juce::String::fromUTF8 ((const char*) bytes.getData(), (int) bytes.getSize());
+        if (line.isNotEmpty() && line != "WAIT")
+            replyLines.add (line);
+    };
+
+    for (;;)
+    {
+        if (threadShouldExit() || juce::Time::getMillisecondCounter() > deadline || total > maxReplyBytes)
+        {
+            replyLines.clear();
+            return;
+        }
+        const auto got = stream->read (buffer, (int) sizeof (buffer));
+        if (got <= 0)
+        {
+            if (stream->isExhausted() || got < 0)
+                break;
+            juce::Thread::sleep (pollIntervalMs);
+            continue;
+        }
+        total += got;
+        for (int i = 0; i < got; ++i)
+        {
+            if (buffer[i] == '\n' || buffer[i] == '\r')
+            {
+                takeLine (pending);
+                pending.reset();
+            }
+            else
+                pending.append (buffer + i, 1);
+        }
+    }
+    takeLine (pending);
 }
 } // namespace vn
