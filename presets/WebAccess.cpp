@@ -217,6 +217,14 @@ WebReply WebAccess::performRequest (const WebPairs& pairs, const juce::String& e
         if (attempt > 0 && ! pause (retryPauseMs (attempt)))
             return {};
 
+        // A transfer abandoned by a cancel may still be ending; it ends within its time limit.
+        while (isThreadRunning())
+        {
+            if (presetManager != nullptr && presetManager->getSyncThread().threadShouldExit())
+                return {};
+            juce::Thread::sleep (pollIntervalMs);
+        }
+
         requestUrl = juce::URL (serviceUrl)
                          .withParameter ("crc0", checksumField (text))
                          .withParameter ("data", dataField (text));

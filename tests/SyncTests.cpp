@@ -1,0 +1,571 @@
+// The request client and the sync thread against a loopback stand-in for the web service
+// (tests/support/sync_test_server.py), on a fresh store and a real SQLite file.
+
+#include "PresetTestSupport.h"
+
+#include "core/AudioProcessorBase.h"
+#include "core/Base64.h"
+#include "core/EventIds.h"
+#include "core/EventResponder.h"
+#include "presets/Database.h"
+#include "presets/Hashes.h"
+#include "presets/PresetManager.h"
+#include "presets/StoreWriter.h"
+#include "presets/SyncThread.h"
+#include "presets/WebAccess.h"
+
+#include <gtest/gtest.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include <mutex>
+
+namespace
+{
+using vn::test::RawDb;
+
+// The stand-in service: started per test, stopped by a marker file (and by its own time limit).
+class TestServer
+{
+public:
+    explicit TestServer (const juce::var& config)
+    {
+        setConfig (config);
+        logFile.deleteFile();
+        const juce::String script = POLYRA_SOURCE_DIR "/tests/support/sync_test_server.py";
+        EXPECT_TRUE (process.start (juce::StringArray { "python3", script, configFile.getFullPathName(), logFile.getFullPathName() },
+                                    juce::ChildProcess::wantStdOut));
+        juce::String line;
+        char c = 0;
+        while (process.readProcessOutput (&c, 1) == 1 && c != '\n')
+            line += c;
+        port = line.getIntValue();
+        EXPECT_GT (port, 0);
+    }
+
+    ~TestServer()
+    {
+        configFile.withFileExtension ("json.stop").replaceWithText ("stop");
+        if (! process.waitForProcessToFinish (3000))
+            process.kill();
+        configFile.withFileExtension ("json.stop").deleteFile();
+    }
+
+    void setConfig (const juce::var& config) { configFile.replaceWithText (juce::JSON::toString (config)); }
+    juce::String url() const { return "http://127.0.0.1:" + juce::String (port) + "/polyra/online.py"; }
+
+    // Every request as the server decoded it.
+    juce::Array<juce::var> requests() const
+    {
+        juce::Array<juce::var> result;
+        juce::StringArray lines;
+        logFile.readLines (lines);
+        for (auto& l : lines)
+            if (l.isNotEmpty())
+                result.add (juce::JSON::parse (l));
+        return result;
+    }
+
+    static juce::String action (const juce::var& request) { return request["pairs"][0][1].toString(); }
+    static juce::String pairText (const juce::var& request)
+    {
+        juce::StringArray parts;
+        for (auto& p : *request["pairs"].getArray())
+            parts.add (p[0].toString() + "=" + p[1].toString());
+        return parts.joinIntoString ("&");
+    }
+
+private:
+    juce::File dir = juce::File::getSpecialLocation (juce::File::tempDirectory);
+    juce::File configFile = dir.getChildFile ("sync-server-" + juce::String (juce::Random().nextInt64()) + ".json");
+    juce::File logFile = configFile.withFileExtension ("log");
+    juce::ChildProcess process;
+    int port = 0;
+};
+
+class Processor : public vn::AudioProcessorBase
+{
+public:
+    void renderSubBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&, int, int) override {}
+};
+
+// Message boxes from any thread.
+class Boxes : public vn::EventResponder
+{
+public:
+    explicit Boxes (vn::EventDispatcher* d)
+    {
+        setDispatcher (d);
+        registerForEvent (vn::stringEventType, vn::eventids::messageBoxText);
+    }
+    void handleEvent (const vn::Event& event) override
+    {
+        const std::lock_guard<std::mutex> g (mutex);
+        texts.add (static_cast<const vn::StringEvent&> (event).text);
+    }
+    juce::StringArray get()
+    {
+        const std::lock_guard<std::mutex> g (mutex);
+        return texts;
+    }
+
+private:
+    std::mutex mutex;
+    juce::StringArray texts;
+};
+
+struct PresetFile
+{
+    juce::String hash, payload;
+    juce::MemoryBlock bytes;
+};
+
+PresetFile makePreset (int seed)
+{
+    PresetFile f;
+    juce::Random r (seed);
+    for (int i = 0; i < 300; ++i)
+    {
+        const auto b = (char) r.nextInt (256);
+        f.bytes.append (&b, 1);
+    }
+    f.payload = vn::encodeBase64 (f.bytes.getData(), f.bytes.getSize());
+    f.hash = vn::md5Hex (f.payload);
+    return f;
+}
+
+PresetFile makePicture (juce::Colour colour)
+{
+    juce::Image image (juce::Image::RGB, 8, 8, true);
+    image.clear (image.getBounds(), colour);
+    PresetFile f;
+    juce::MemoryOutputStream out (f.bytes, false);
+    juce::PNGImageFormat().writeImageToStream (image, out);
+    out.flush();
+    f.payload = f.bytes.toBase64Encoding().replaceCharacter ('+', '_');
+    f.hash = vn::pictureHash (f.bytes.getData(), f.bytes.getSize());
+    return f;
+}
+
+juce::var list (std::initializer_list<juce::var> items)
+{
+    juce::Array<juce::var> a;
+    for (auto& i : items)
+        a.add (i);
+    return a;
+}
+
+juce::var presetHeader()
+{
+    return list ({ "1", "table:presets", "hash", "parent_hash", "name", "author", "created_on", "community_tag",
+                   "user_tag", "community_rating", "user_rating", "verified", "version", "private" });
+}
+
+juce::var presetLine (const juce::String& hash, const juce::String& name, const juce::String& author = "alice")
+{
+    return list ({ hash, "", name, author, "2024-01-02", "untagged", "untagged", "300", "0", "1", "1", "0" });
+}
+
+juce::var userHeader() { return list ({ "1", "table:users", "name", "teaser", "image_hash", "website", "soundcloud", "facebook", "twitter" }); }
+
+juce::var userLine (const juce::String& name, const juce::String& teaser, const juce::String& image)
+{
+    return list ({ name, teaser, image, "", "", "", "" });
+}
+
+class SyncTest : public ::testing::Test
+{
+public:
+    void SetUp() override
+    {
+        vn::test::wipeStore();
+        boxes = std::make_unique<Boxes> (processor.dispatcher);
+        manager = std::make_unique<vn::PresetManager> (&processor);
+        manager->setEmail ("tester@example.org");
+        manager->setUserName ("tester");
+        presets = { makePreset (1), makePreset (2) };
+        picture = makePicture (juce::Colours::red);
+    }
+
+    void TearDown() override { manager.reset(); }
+
+    // A catalogue of the two presets and one user with a picture.
+    juce::var goodConfig()
+    {
+        auto* o = new juce::DynamicObject();
+        o->setProperty ("username", "tester");
+        o->setProperty ("catalogue", list ({ presetHeader(), presetLine (presets[0].hash, "First"),
+                                             presetLine (presets[1].hash, "It's second"), userHeader(),
+                                             userLine ("alice", "Hi, it's me", picture.hash) }));
+        auto* f = new juce::DynamicObject();
+        for (auto& p : presets)
+            f->setProperty (p.hash, p.payload);
+        f->setProperty (picture.hash, picture.payload);
+        o->setProperty ("files", f);
+        return o;
+    }
+
+    static juce::var with (juce::var config, const juce::String& key, const juce::var& value)
+    {
+        config.getDynamicObject()->setProperty (key, value);
+        return config;
+    }
+
+    static juce::var misbehave (juce::var config, const juce::String& action, const juce::String& mode)
+    {
+        auto* m = new juce::DynamicObject();
+        m->setProperty (action, mode);
+        return with (config, "misbehave", m);
+    }
+
+    void connect (TestServer& server, int attemptLimitMs = 5000)
+    {
+        ASSERT_TRUE (manager->getWebAccess().setTestServer (server.url(), 10, 40, attemptLimitMs));
+    }
+
+    void sync (int timeoutMs = 60000)
+    {
+        manager->startSync();
+        ASSERT_TRUE (manager->getSyncThread().waitForThreadToExit (timeoutMs));
+    }
+
+    std::string value (const juce::String& sql) { return RawDb (vn::test::databaseFile()).value (sql); }
+    std::string presetNames() { return value ("SELECT group_concat(name, '|') FROM (SELECT name FROM presets_4 ORDER BY rowid);"); }
+
+    bool stored (const PresetFile& f)
+    {
+        return vn::StoreWriter().holdsStoreFile (f.hash, (std::int64_t) f.bytes.getSize());
+    }
+
+    void expectGoodSync (TestServer& server)
+    {
+        server.setConfig (goodConfig());
+        sync();
+        EXPECT_EQ (presetNames(), "First|It's second");
+        EXPECT_EQ (value ("SELECT teaser FROM users_4 WHERE name='alice';"), "Hi, it's me");
+        EXPECT_TRUE (stored (presets[0]) && stored (presets[1]) && stored (picture));
+    }
+
+    juce::ScopedJuceInitialiser_GUI gui;
+    Processor processor;
+    std::unique_ptr<Boxes> boxes;
+    std::unique_ptr<vn::PresetManager> manager;
+    std::vector<PresetFile> presets;
+    PresetFile picture;
+};
+
+//==============================================================================
+TEST (WebAccessWireFormat, RequestTextKeepsOrderAndRefusesSeparators)
+{
+    struct Case
+    {
+        vn::WebPairs pairs;
+        juce::String email, expected;
+    } cases[] = {
+        { { { "action", "get_db" } }, "a@b.c", "action=get_db&email=a@b.c" },
+        { { { "action", "x" }, { "", "skipped" }, { "k", "" } }, "", "action=x&k=&email=" },
+        { { { "action", "x" }, { "k", "a&b" } }, "e", "" },
+        { { { "action", "x" }, { "k=", "v" } }, "e", "" },
+        { { { "action", "x" } }, "a=b", "" },
+    };
+    for (auto& c : cases)
+        EXPECT_EQ (vn::WebAccess::buildRequestText (c.pairs, c.email), c.expected) << c.expected;
+
+    const juce::String text = "action=get_db&email=a@b.c";
+    EXPECT_EQ (vn::WebAccess::checksumField (text).length(), 22);
+    const auto packed = vn::decodeBase64 (vn::WebAccess::dataField (text));
+    juce::MemoryBlock inflated;
+    ASSERT_TRUE (vn::WebAccess::inflate (packed.data(), packed.size(), 1000, inflated));
+    EXPECT_EQ (inflated.toString(), text);
+    EXPECT_EQ (((const char*) inflated.getData())[inflated.getSize() - 1], 0);
+}
+
+juce::StringArray compressed (const juce::String& text)
+{
+    juce::MemoryBlock deflated;
+    {
+        juce::MemoryOutputStream o (deflated, false);
+        juce::GZIPCompressorOutputStream z (o, 9);
+        z.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    }
+    const auto digest = vn::md5Digest (text);
+    return { vn::encodeBase64 (deflated.getData(), deflated.getSize()), vn::encodeBase64 (digest.getData(), digest.getSize()) };
+}
+
+TEST (WebAccessWireFormat, RepliesAreInterpretedStrictly)
+{
+    using O = vn::WebAccess::Outcome;
+    auto badCheck = compressed ("OK\nx");
+    badCheck.set (1, compressed ("OK\ny")[1]);
+    struct Case
+    {
+        const char* name;
+        juce::StringArray lines;
+        O outcome;
+        juce::String payload;
+    } cases[] = {
+        { "none", {}, O::failed, "" },
+        { "plain OK", { "OK", "payload" }, O::failed, "" },
+        { "plain Error", { "Error", "No+such%21" }, O::refused, "Error\nNo such!" },
+        { "Error alone", { "Error" }, O::refused, "Error\n" },
+        { "compressed OK", compressed ("OK\na+b%41\nline"), O::success, "a bA\nline" },
+        { "compressed Error", compressed ("Error\nGo away"), O::refused, "Error\nGo away" },
+        { "wrong check value", badCheck, O::failed, "" },
+        { "three lines", { "a", "b", "c" }, O::failed, "" },
+        { "other first line", compressed ("Hello\nx"), O::failed, "" },
+    };
+    for (auto& c : cases)
+    {
+        juce::String payload;
+        EXPECT_EQ (vn::WebAccess::interpretReply (c.lines, payload), c.outcome) << c.name;
+        EXPECT_EQ (payload, c.payload) << c.name;
+    }
+}
+
+TEST (WebAccessWireFormat, InflateCapsTheOutput)
+{
+    juce::MemoryBlock deflated;
+    {
+        juce::MemoryOutputStream o (deflated, false);
+        juce::GZIPCompressorOutputStream z (o, 9);
+        juce::HeapBlock<char> zeros (1 << 20, true);
+        for (int i = 0; i < 16; ++i)
+            z.write (zeros, 1 << 20);
+    }
+    juce::MemoryBlock result;
+    EXPECT_FALSE (vn::WebAccess::inflate (deflated.getData(), deflated.getSize(), 1 << 20, result));
+    EXPECT_TRUE (result.isEmpty());
+    EXPECT_TRUE (vn::WebAccess::inflate (deflated.getData(), deflated.getSize(), 16 << 20, result));
+    EXPECT_EQ (result.getSize(), (size_t) 16 << 20);
+}
+
+TEST (WebAccessSettings, ServiceIsHttpsAndOnlyLoopbackMayReplaceIt)
+{
+    vn::WebAccess web (nullptr, nullptr);
+    EXPECT_TRUE (vn::WebAccess::defaultServiceUrl().startsWith ("https://"));
+    EXPECT_TRUE (vn::WebAccess::defaultServiceUrl().endsWith ("/polyra/online.py"));
+    EXPECT_FALSE (web.setTestServer ("http://example.org:80/polyra/online.py", 1, 1, 1));
+    EXPECT_EQ (web.getServiceUrl(), vn::WebAccess::defaultServiceUrl());
+    EXPECT_TRUE (web.setTestServer ("http://127.0.0.1:9/polyra/online.py", 1, 1, 1));
+}
+
+//==============================================================================
+TEST_F (SyncTest, FullSyncUploadsTheQueueAndSwapsInTheCatalogue)
+{
+    TestServer server (goodConfig());
+    connect (server);
+    // A local preset to upload, and a picture for the profile.
+    const auto mine = makePreset (7);
+    const auto myPicture = makePicture (juce::Colours::blue);
+    vn::StoreWriter().writeStoreFile (mine.hash, mine.bytes.getData(), mine.bytes.getSize());
+    vn::StoreWriter().writeStoreFile (myPicture.hash, myPicture.bytes.getData(), myPicture.bytes.getSize());
+    auto& db = manager->getDatabase();
+    db.enqueueCommand ("new_preset", mine.hash, "name", "Mine");
+    db.enqueueCommand ("set_user_info", "tester", "image_hash", myPicture.hash);
+    db.enqueueCommand ("set_rating", presets[0].hash, "value", "4");
+
+    sync();
+
+    const auto requests = server.requests();
+    juce::StringArray actions;
+    for (auto& r : requests)
+    {
+        actions.add (TestServer::action (r));
+        EXPECT_TRUE ((bool) r["crc_ok"]);
+        EXPECT_TRUE ((bool) r["zero"]);
+        EXPECT_EQ (r["fields"][0].toString() + "," + r["fields"][1].toString(), "crc0,data");
+        EXPECT_TRUE (TestServer::pairText (r).endsWith ("&email=tester@example.org"));
+    }
+    EXPECT_EQ (actions.joinIntoString (","), "get_username,queue,queue,queue,get_db,get_file,get_file,get_file");
+    EXPECT_EQ (TestServer::pairText (requests[1]),
+               "action=queue&key0_new_preset=" + mine.hash + "&key1_name=Mine&file_data=" + mine.payload
+                   + "&email=tester@example.org");
+    EXPECT_EQ (TestServer::pairText (requests[2]),
+               "action=queue&key0_set_user_info=tester&key1_image_hash=" + myPicture.hash + "&file_data="
+                   + myPicture.payload + "&email=tester@example.org");
+    EXPECT_EQ (TestServer::pairText (requests[3]),
+               "action=queue&key0_set_rating=" + presets[0].hash + "&key1_value=4&email=tester@example.org");
+
+    EXPECT_EQ (value ("SELECT COUNT(*) FROM queue_2;"), "0");
+    EXPECT_EQ (presetNames(), "First|It's second");
+    EXPECT_EQ (value ("SELECT teaser FROM users_4 WHERE name='alice';"), "Hi, it's me");
+    EXPECT_TRUE (stored (presets[0]) && stored (presets[1]) && stored (picture));
+    EXPECT_TRUE (boxes->get().isEmpty()) << boxes->get().joinIntoString (" / ");
+    EXPECT_EQ (manager->getStatusText().trimCharactersAtEnd ("."), "Finalize");
+
+    // A second sync fetches nothing.
+    sync();
+    EXPECT_EQ (server.requests().size(), requests.size() + 2);
+}
+
+TEST_F (SyncTest, FailedAttemptsAreRetriedWithGrowingPausesThenBoxed)
+{
+    struct Case
+    {
+        const char* mode;
+        int attempts;
+        juce::String box;
+    } cases[] = {
+        { "wait_only", 13, vn::WebAccess::noConnectionText },
+        { "silent", 13, vn::WebAccess::noConnectionText },
+        { "garbage", 13, vn::WebAccess::badReplyText },
+        { "plain_ok", 13, vn::WebAccess::badReplyText },
+        { "error:Go+away", 1, "Error\nGo away" },
+    };
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.mode);
+        TestServer server (misbehave (goodConfig(), "get_username", c.mode));
+        connect (server);
+        const auto before = boxes->get().size();
+        sync();
+        const auto requests = server.requests();
+        ASSERT_EQ (requests.size(), c.attempts);
+        ASSERT_EQ (boxes->get().size(), before + 1);
+        EXPECT_EQ (boxes->get()[before], c.box);
+        // Pauses of 10, 20, 40, 40 ... ms between attempts (test settings), never none.
+        for (int i = 1; i < requests.size(); ++i)
+        {
+            const double gap = (double) requests[i]["time"] - (double) requests[i - 1]["time"];
+            EXPECT_GE (gap, manager->getWebAccess().retryPauseMs (i) / 1000.0 * 0.9) << i;
+        }
+    }
+    vn::WebAccess web (nullptr, nullptr);
+    EXPECT_EQ (web.retryPauseMs (1), 500);
+    EXPECT_EQ (web.retryPauseMs (2), 1000);
+    EXPECT_EQ (web.retryPauseMs (4), 4000);
+    EXPECT_EQ (web.retryPauseMs (5), 5000);
+    EXPECT_EQ (web.retryPauseMs (12), 5000);
+}
+
+TEST_F (SyncTest, CancelInEveryPhaseKeepsTheCurrentTables)
+{
+    const auto namesBefore = presetNames();
+    const auto usersBefore = value ("SELECT COUNT(*) FROM users_4;");
+    manager->getDatabase().enqueueCommand ("set_rating", presets[0].hash, "value", "4");
+    for (const char* action : { "get_username", "queue", "get_db", "get_file" })
+    {
+        SCOPED_TRACE (action);
+        auto config = with (misbehave (goodConfig(), action, "endless_wait"), "wait_seconds", 3);
+        TestServer server (config);
+        connect (server, 20000);
+        manager->startSync();
+        juce::Thread::sleep (700);
+        const auto started = juce::Time::getMillisecondCounter();
+        manager->signalThreadsToExit();
+        ASSERT_TRUE (manager->getSyncThread().waitForThreadToExit (5000));
+        EXPECT_LT (juce::Time::getMillisecondCounter() - started, 1000u);
+        EXPECT_EQ (presetNames(), namesBefore);
+        EXPECT_EQ (value ("SELECT COUNT(*) FROM users_4;"), usersBefore);
+    }
+    TestServer server (goodConfig());
+    connect (server);
+    expectGoodSync (server);
+}
+
+TEST_F (SyncTest, HostileServerWritesNothingOutsideTheStoreAndLosesNoTable)
+{
+    const auto outside = juce::File (vn::test::storeRoot().getParentDirectory().getChildFile ("outside.dat"));
+    auto badPicture = makePicture (juce::Colours::green);
+    auto damagedPng = makePicture (juce::Colours::yellow);
+    {
+        juce::MemoryBlock cut (damagedPng.bytes.getData(), damagedPng.bytes.getSize() - 20);
+        damagedPng.payload = cut.toBase64Encoding().replaceCharacter ('+', '_');
+        damagedPng.hash = vn::md5Hex (cut.toBase64Encoding());
+    }
+    const juce::String traversal = "../../../outside";
+    const juce::String sql = "x'); DROP TABLE presets_4; --";
+
+    struct Case
+    {
+        const char* name;
+        std::function<juce::var (SyncTest&)> config;
+        bool swaps;  // whether the catalogue is taken in
+    } cases[] = {
+        { "path traversal in a hash",
+          [&] (SyncTest& t) {
+              auto c = t.goodConfig();
+              c["catalogue"].getArray()->insert (2, presetLine (traversal, "Evil"));
+              c["catalogue"].getArray()->add (userLine ("bob", "", traversal));
+              c["files"].getDynamicObject()->setProperty (traversal, "AAAA");
+              return c;
+          }, true },
+        { "picture not matching its hash",
+          [&] (SyncTest& t) {
+              auto c = t.goodConfig();
+              c["catalogue"].getArray()->add (userLine ("bob", "", badPicture.hash));
+              c["files"].getDynamicObject()->setProperty (badPicture.hash, t.picture.payload);
+              return c;
+          }, true },
+        { "damaged png",
+          [&] (SyncTest& t) {
+              auto c = t.goodConfig();
+              c["catalogue"].getArray()->add (userLine ("bob", "", damagedPng.hash));
+              c["files"].getDynamicObject()->setProperty (damagedPng.hash, damagedPng.payload);
+              return c;
+          }, true },
+        { "corrupt preset",
+          [&] (SyncTest& t) {
+              auto c = t.goodConfig();
+              c["files"].getDynamicObject()->setProperty (t.presets[1].hash, t.presets[0].payload);
+              return c;
+          }, true },
+        { "sql in every field",
+          [&] (SyncTest& t) {
+              auto c = t.goodConfig();
+              juce::Array<juce::var> evil;
+              for (int i = 0; i < 12; ++i)
+                  evil.add (sql);
+              c["catalogue"].getArray()->insert (2, evil);
+              c["catalogue"].getArray()->add (userLine (sql, sql, sql));
+              return c;
+          }, true },
+        { "header planted in a teaser",
+          [&] (SyncTest& t) {
+              auto c = t.goodConfig();
+              c["catalogue"].getArray()->add (userLine ("mallory", "hi\n1#table:presets#name\nPlanted", ""));
+              return c;
+          }, true },
+        { "header of another table", [&] (SyncTest& t) {
+              auto c = t.goodConfig();
+              c["catalogue"].getArray()->add (list ({ "1", "table:queue_2", "key1" }));
+              c["catalogue"].getArray()->add (list ({ "x" }));
+              return c;
+          }, true },
+        { "missing users section", [&] (SyncTest& t) {
+              auto c = t.goodConfig();
+              c["catalogue"].getArray()->removeRange (3, 2);
+              return c;
+          }, false },
+        { "endless wait", [&] (SyncTest& t) { return with (misbehave (t.goodConfig(), "get_db", "endless_wait"), "wait_seconds", 2); }, false },
+        { "gigabyte bomb", [&] (SyncTest& t) { return with (misbehave (t.goodConfig(), "get_db", "bomb"), "bomb_mib", 3072); }, false },
+        { "dropped connection", [&] (SyncTest& t) { return misbehave (t.goodConfig(), "get_db", "drop"); }, false },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        vn::test::wipeStore();
+        manager.reset();
+        manager = std::make_unique<vn::PresetManager> (&processor);
+        manager->setUserName ("tester");
+        manager->setEmail ("tester@example.org");
+        const auto before = presetNames();
+        TestServer server (c.config (*this));
+        connect (server, 1500);
+        sync (120000);
+        EXPECT_FALSE (outside.exists());
+        EXPECT_EQ (value ("SELECT COUNT(*) FROM sqlite_master WHERE name IN ('presets_4','users_4','queue_2');"), "3");
+        if (c.swaps)
+        {
+            EXPECT_EQ (value ("SELECT COUNT(*) FROM presets_4 WHERE name='Planted';"), "0");
+            EXPECT_EQ (value ("SELECT COUNT(*) FROM presets_4 WHERE name IN ('First', 'It''s second');"), "2");
+        }
+        else
+            EXPECT_EQ (presetNames(), before);
+        EXPECT_FALSE (juce::File (vn::Files().getPathForHash (badPicture.hash)).exists());
+        EXPECT_FALSE (juce::File (vn::Files().getPathForHash (damagedPng.hash)).exists());
+        expectGoodSync (server);
+    }
+    EXPECT_EQ (value ("SELECT teaser FROM users_4 WHERE name='alice';"), "Hi, it's me");
+}
+} // namespace
