@@ -65,7 +65,14 @@ target_link_libraries(polyra_lib
         Threads::Threads
         ${CMAKE_DL_LIBS})
 
+# The community web service the sync talks to; the path is fixed by the program.
+set(POLYRA_SERVICE_SCHEME "https" CACHE STRING "Scheme of the community web service")
+set(POLYRA_SERVICE_HOST "community.polyra.invalid" CACHE STRING "Host of the community web service")
+
 target_compile_definitions(polyra_lib
+    PRIVATE
+        POLYRA_SERVICE_SCHEME="${POLYRA_SERVICE_SCHEME}"
+        POLYRA_SERVICE_HOST="${POLYRA_SERVICE_HOST}"
     PUBLIC
         ${POLYRA_PLUGIN_DEFINITIONS}
         JUCE_DISPLAY_SPLASH_SCREEN=0

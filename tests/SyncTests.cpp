@@ -569,3 +569,62 @@ TEST_F (SyncTest, HostileServerWritesNothingOutsideTheStoreAndLosesNoTable)
     EXPECT_EQ (value ("SELECT teaser FROM users_4 WHERE name='alice';"), "Hi, it's me");
 }
 } // namespace
+
+namespace
+{
+TEST_F (SyncTest, UserNameFromTheServiceNeverWipesTheSavedOne)
+{
+    struct Case
+    {
+        const char* reply;
+        const char* expected;
+    } cases[] = { { "Unknown", "tester" }, { "", "tester" }, { "newname", "newname" } };
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.reply);
+        manager->setUserName ("tester");
+        TestServer server (with (goodConfig(), "username", c.reply));
+        connect (server);
+        sync();
+        EXPECT_EQ (manager->getUserName(), c.expected);
+    }
+}
+
+TEST_F (SyncTest, UnsendableQueueRowsAreDroppedAndTheRestIsSent)
+{
+    // A preset file too large to send, written behind the store writer's back.
+    const auto big = makePreset (9);
+    const juce::File bigFile (vn::Files().getPathForHash (big.hash));
+    bigFile.getParentDirectory().createDirectory();
+    juce::MemoryBlock huge ((size_t) vn::SyncThread::maxUploadFileSize + 1, true);
+    bigFile.replaceWithData (huge.getData(), huge.getSize());
+
+    auto& db = manager->getDatabase();
+    db.enqueueCommand ("rename", presets[0].hash, "value", "a&b");
+    db.enqueueCommand ("new_preset", big.hash, "name", "Big");
+    db.enqueueCommand ("set_rating", presets[1].hash, "value", "3");
+    TestServer server (goodConfig());
+    connect (server);
+    sync();
+
+    juce::StringArray queued;
+    for (auto& r : server.requests())
+        if (TestServer::action (r) == "queue")
+            queued.add (TestServer::pairText (r));
+    EXPECT_EQ (queued.joinIntoString ("\n"),
+               "action=queue&key0_set_rating=" + presets[1].hash + "&key1_value=3&email=tester@example.org");
+    EXPECT_EQ (value ("SELECT COUNT(*) FROM queue_2;"), "0");
+    EXPECT_EQ (boxes->get().joinIntoString ("\n"), vn::SyncThread::droppedRowText);
+    EXPECT_EQ (presetNames(), "First|It's second");
+}
+
+TEST_F (SyncTest, WithoutAnEmailAndNoEditorNothingIsSent)
+{
+    manager->setEmail ({});
+    TestServer server (goodConfig());
+    connect (server);
+    sync();
+    EXPECT_TRUE (server.requests().isEmpty());
+    EXPECT_TRUE (boxes->get().isEmpty());
+}
+} // namespace
