@@ -3,7 +3,9 @@
 
 #include "PresetTestSupport.h"
 
+#include "controls/AudioEditorBase.h"
 #include "core/AudioProcessorBase.h"
+#include "core/Settings.h"
 #include "core/Base64.h"
 #include "core/EventIds.h"
 #include "core/EventResponder.h"
@@ -17,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include <deque>
 #include <mutex>
 
 namespace
@@ -626,5 +629,82 @@ TEST_F (SyncTest, WithoutAnEmailAndNoEditorNothingIsSent)
     sync();
     EXPECT_TRUE (server.requests().isEmpty());
     EXPECT_TRUE (boxes->get().isEmpty());
+}
+} // namespace
+
+namespace
+{
+// Answers the text dialogs from a list and records their title and prompt.
+struct TextAnswers
+{
+    std::deque<juce::String> answers;
+    juce::StringArray asked;
+};
+
+class AnsweringEditor : public vn::AudioEditorBase
+{
+public:
+    AnsweringEditor (vn::AudioProcessorBase& owner, TextAnswers& a) : vn::AudioEditorBase (owner), script (a) {}
+    ~AnsweringEditor() override { detachFromProcessor(); }
+
+protected:
+    juce::String runTextEntry (const juce::String& title, const juce::String& prompt, const juce::String&,
+                               const juce::String&, int, const juce::String&) override
+    {
+        script.asked.add (title + "|" + prompt);
+        if (script.answers.empty())
+            return {};
+        const auto answer = script.answers.front();
+        script.answers.pop_front();
+        return answer;
+    }
+
+private:
+    TextAnswers& script;
+};
+
+class AnsweringProcessor : public vn::AudioProcessorBase
+{
+public:
+    explicit AnsweringProcessor (TextAnswers& a) : script (a) {}
+    void renderSubBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&, int, int) override {}
+    juce::AudioProcessorEditor* createEditor() override { return attachNewEditor (new AnsweringEditor (*this, script)); }
+
+private:
+    TextAnswers& script;
+};
+
+TEST_F (SyncTest, DialogsAskForTheEmailAndAFreeUserName)
+{
+    TextAnswers script;
+    script.answers = { "me@example.org", "alice", "bob" };
+    AnsweringProcessor dialogs (script);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (dialogs.createEditor());
+    manager.reset();
+    vn::setSetting ("Email", {});
+    vn::setSetting ("Username", {});
+    manager = std::make_unique<vn::PresetManager> (&dialogs);
+    // A shared preset that waits for an author.
+    RawDb (vn::test::databaseFile()).exec ("INSERT INTO presets_4(hash, name, author, private) VALUES('" + presets[0].hash
+                                           + "', 'Shared', '', 0);");
+    auto config = with (goodConfig(), "username", "Unknown");
+    TestServer server (with (config, "taken", list ({ "alice" })));
+    connect (server);
+
+    manager->startSync();
+    while (manager->getSyncThread().isThreadRunning())
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+
+    EXPECT_EQ (script.asked.joinIntoString ("\n"),
+               "Set Email|Please enter your e-mail address:\n"
+               "Set Username|Please set a username:\n"
+               "Set Username|Sorry, the username already exists.\n\nPlease set a different username:");
+    EXPECT_EQ (manager->getEmail(), "me@example.org");
+    EXPECT_EQ (vn::getSetting ("Email"), "me@example.org");
+    EXPECT_EQ (manager->getUserName(), "bob");
+    EXPECT_EQ (vn::getSetting ("Username"), "bob");
+    EXPECT_EQ (presetNames(), "First|It's second");
+    manager.reset();
+    editor.reset();
 }
 } // namespace

@@ -6,7 +6,7 @@ as its first line. CONFIG (JSON, read again for every request) gives the replies
 appended to LOG as one JSON line. The server stops by itself after "lifetime" seconds (default 300)
 or "max_requests" requests (default 3000), and every reply loop is bounded.
 
-CONFIG keys: "username" (reply to get_username), "set_username" (reply to set_username),
+CONFIG keys: "username" (reply to get_username), "taken" (names that set_username answers "Exists"),
 "catalogue" (list of lines, each a list of fields, escaped field by field), "files" ({hash: payload}),
 "misbehave" ({action: mode}) with the modes: "wait_only", "endless_wait", "garbage", "plain_ok",
 "error:<text>", "drop", "bomb", "silent".
@@ -92,7 +92,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if action == "get_username":
             return self.send_text(packed("OK\n" + escape(cfg.get("username", "Unknown"))))
         if action == "set_username":
-            return self.send_text(packed("OK\n" + escape(cfg.get("set_username", "Done"))))
+            taken = args.get("username", "") in cfg.get("taken", [])
+            return self.send_text(packed("OK\n" + ("Exists" if taken else "Done")))
         if action == "queue":
             return self.send_text(packed("OK\nQueued"))
         if action == "get_db":
