@@ -13,6 +13,8 @@
 #include "presets/SyncThread.h"
 #include "presets/WebAccess.h"
 
+#include <juce_events/juce_events.h>
+
 #include <set>
 
 namespace vn
@@ -31,6 +33,22 @@ public:
 
 private:
     EventPoster* poster;
+};
+
+// Starts the sync thread once a run that was still ending has ended.
+class PresetManager::PendingStart : public juce::Timer
+{
+public:
+    explicit PendingStart (SyncThread& t) : thread (t) {}
+
+    void timerCallback() override
+    {
+        if (thread.startThread())
+            stopTimer();
+    }
+
+private:
+    SyncThread& thread;
 };
 
 namespace
@@ -73,6 +91,7 @@ PresetManager::PresetManager (AudioProcessorBase* processor_)
     files = std::make_unique<Files>();
     storeWriter = std::make_unique<StoreWriter>();
     syncThread = std::make_unique<SyncThread> (node, this);
+    pendingStart = std::make_unique<PendingStart> (*syncThread);
 
     const auto name = getSetting ("Username");
     const auto address = getSetting ("Email");
@@ -85,6 +104,7 @@ PresetManager::~PresetManager()
 {
     // Both are asked first, so neither waits on the other; the sync thread is the request
     // thread's client and ends first.
+    pendingStart.reset();
     signalThreadsToExit();
     syncThread->stopThread (workerStopTimeoutMs);
     webAccess->stopThread (workerStopTimeoutMs);
@@ -359,7 +379,9 @@ void PresetManager::startSync()
             listener->setProgress (0.0f);
         setStatusText ({});
     }
-    syncThread->startThread();
+    // JUCE's startThread does nothing while the previous run is still ending.
+    if (! syncThread->startThread())
+        pendingStart->startTimer (20);
 }
 
 void PresetManager::signalThreadsToExit()

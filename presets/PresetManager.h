@@ -122,6 +122,8 @@ public:
     // The sync thread's last word: syncFinished to the attached listener.
     void notifySyncFinished();
 
+    // When the previous run is still ending, the new one starts as soon as it has ended (checked
+    // by a message-thread timer); the caller never waits.
     void startSync();
     // Asks the sync thread, then the request thread, to exit and wakes them; does not wait.
     void signalThreadsToExit();
@@ -165,6 +167,7 @@ public:
 
 private:
     class MessageBoxRelay;
+    class PendingStart;
 
     void postMessageBox (const juce::String& text);
 
@@ -189,6 +192,7 @@ private:
     juce::String familyTreeHash;
     std::vector<juce::String> ancestorHashes;
     std::unique_ptr<SyncThread> syncThread;
+    std::unique_ptr<PendingStart> pendingStart;
     std::atomic<bool> cancelButtonVisible { false };
     std::atomic<float> progress { 0.0f };
     juce::String syncStatusText;

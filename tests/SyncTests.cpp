@@ -708,3 +708,24 @@ TEST_F (SyncTest, DialogsAskForTheEmailAndAFreeUserName)
     editor.reset();
 }
 } // namespace
+
+namespace
+{
+TEST_F (SyncTest, ASyncAskedForWhileTheCancelledOneEndsStartsAfterIt)
+{
+    TestServer server (with (misbehave (goodConfig(), "get_username", "endless_wait"), "wait_seconds", 3));
+    connect (server, 20000);
+    manager->startSync();
+    juce::Thread::sleep (500);
+    manager->signalThreadsToExit();
+    server.setConfig (goodConfig());
+    manager->startSync();  // the cancelled run is still ending
+
+    const auto until = juce::Time::getMillisecondCounter() + 20000;
+    while (presetNames() != "First|It's second" && juce::Time::getMillisecondCounter() < until)
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (20);
+    ASSERT_TRUE (manager->getSyncThread().waitForThreadToExit (20000));
+    EXPECT_EQ (presetNames(), "First|It's second");
+    EXPECT_TRUE (stored (presets[0]) && stored (presets[1]) && stored (picture));
+}
+} // namespace
