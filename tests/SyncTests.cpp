@@ -11,6 +11,7 @@
 #include "core/EventResponder.h"
 #include "presets/Database.h"
 #include "presets/Hashes.h"
+#include "presets/PresetListener.h"
 #include "presets/PresetManager.h"
 #include "presets/StoreWriter.h"
 #include "presets/SyncThread.h"
@@ -727,5 +728,90 @@ TEST_F (SyncTest, ASyncAskedForWhileTheCancelledOneEndsStartsAfterIt)
     ASSERT_TRUE (manager->getSyncThread().waitForThreadToExit (20000));
     EXPECT_EQ (presetNames(), "First|It's second");
     EXPECT_TRUE (stored (presets[0]) && stored (presets[1]) && stored (picture));
+}
+} // namespace
+
+namespace
+{
+// The sync's view for the editor: status texts (repeats folded), cancel button, progress, end.
+class StatusListener : public vn::PresetListener
+{
+public:
+    void loadPreset (const juce::String&, const juce::String&) override {}
+    void setPresetTag (const juce::String&, int) override {}
+    void setPresetRating (const juce::String&, int) override {}
+    void setPresetPublic (const juce::String&, bool) override {}
+    void renameLocalPreset (const juce::String&, const juce::String&) override {}
+    void showFamilyTree (const juce::String&) override {}
+    void showPresetDetails (const vn::Preset*) override {}
+    void setPresetVerified (const juce::String&, bool) override {}
+    void renamePreset (const juce::String&, const juce::String&) override {}
+    void changePresetAuthor (const juce::String&, const juce::String&) override {}
+    void deletePreset (const juce::String&) override {}
+    void refreshPresetList (bool) override {}
+    void syncStarted() override { add ("started"); }
+    void syncFinished() override { add ("finished"); }
+    void setCancelButtonVisible (bool visible) override { add (visible ? "cancel shown" : "cancel hidden"); }
+    void setProgress (float) override {}
+    void setStatusText (const juce::String& text) override { add (text); }
+
+    juce::StringArray get()
+    {
+        const std::lock_guard<std::mutex> g (mutex);
+        return calls;
+    }
+
+private:
+    void add (const juce::String& call)
+    {
+        const std::lock_guard<std::mutex> g (mutex);
+        if (calls.isEmpty() || calls[calls.size() - 1] != call)
+            calls.add (call);
+    }
+
+    std::mutex mutex;
+    juce::StringArray calls;
+};
+
+TEST_F (SyncTest, TheListenerSeesEveryStepAndTheWaitingDots)
+{
+    StatusListener listener;
+    manager->setListener (&listener);
+    TestServer server (goodConfig());
+    connect (server);
+    sync();
+    manager->setListener (nullptr);
+
+    auto calls = listener.get();
+    calls.removeString ("");
+    // Dots come and go while each request runs; without them the steps read in order.
+    juce::StringArray steps;
+    for (auto c : calls)
+    {
+        c = c.trimCharactersAtEnd (".");
+        if (steps.isEmpty() || steps[steps.size() - 1] != c)
+            steps.add (c);
+    }
+    EXPECT_EQ (steps.joinIntoString ("|"),
+               "started|Contact server|cancel shown|Upload queue|cancel shown|Download database|Parse data|"
+               "cancel shown|Download files|"
+               "Get file 0/3 New: 0|Get file 1/3 New: 1|Get file 2/3 New: 2|cancel hidden|Finalize|finished");
+}
+
+TEST_F (SyncTest, AWaitingRequestGainsADotEveryHalfSecond)
+{
+    StatusListener listener;
+    manager->setListener (&listener);
+    TestServer server (with (misbehave (goodConfig(), "get_username", "endless_wait"), "wait_seconds", 1.8));
+    connect (server, 10000);
+    manager->startSync();
+    juce::Thread::sleep (1700);
+    manager->signalThreadsToExit();
+    ASSERT_TRUE (manager->getSyncThread().waitForThreadToExit (5000));
+    manager->setListener (nullptr);
+    const auto calls = listener.get();
+    EXPECT_TRUE (calls.contains ("Contact server.")) << calls.joinIntoString ("|");
+    EXPECT_TRUE (calls.contains ("Contact server...")) << calls.joinIntoString ("|");
+    EXPECT_FALSE (calls.contains ("Contact server....")) << calls.joinIntoString ("|");
 }
 } // namespace
