@@ -142,8 +142,10 @@ WebAccess::Outcome WebAccess::interpretReply (const juce::StringArray& received,
         juce::MemoryBlock inflated;
         if (! inflate (packed.data(), packed.size(), maxInflatedBytes, inflated))
             inflated.reset();
-        const auto text = juce::String::fromUTF8 ((const char*) inflated.getData(),
-                                                   (int) strnlen ((const char*) inflated.getData(), inflated.getSize()));
+        // Data that does not inflate reads as the empty text; the text ends at a zero byte.
+        const auto* chars = (const char*) inflated.getData();
+        const auto text = inflated.isEmpty() ? juce::String()
+                                             : juce::String::fromUTF8 (chars, (int) strnlen (chars, inflated.getSize()));
         const auto expected = decodeBase64 (received[1]);
         const auto digest = md5Digest (text);
         if (expected.size() != digest.getSize() || std::memcmp (expected.data(), digest.getData(), digest.getSize()) != 0)
