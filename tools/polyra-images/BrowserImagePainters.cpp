@@ -113,6 +113,67 @@ void paintBadge (juce::Graphics& g, const juce::Rectangle<int>& frame, int)
     g.setColour (juce::Colour (0xff9a9a9a));
     g.fillEllipse (f.getX() + 1.0f, f.getY() + 6.0f, 8.0f, 8.0f);
 }
+// The default profile picture: a grey head and shoulders on a dark ground.
+void paintDefaultProfile (juce::Graphics& g, const juce::Rectangle<int>& frame, int)
+{
+    const auto f = frame.toFloat();
+    g.setColour (juce::Colour (0xff202020));
+    g.fillRect (f);
+    g.setColour (juce::Colour (0xff5c5c5c));
+    g.fillEllipse (f.getCentreX() - 14.0f, f.getY() + 14.0f, 28.0f, 30.0f);
+    g.fillRoundedRectangle (f.getCentreX() - 28.0f, f.getY() + 50.0f, 56.0f, 40.0f, 18.0f);
+}
+
+// Link signs: 0 house, 1 cloud, 2 the letter f, 3 bird; grey, orange or dim.
+void paintLinkSign (juce::Graphics& g, const juce::Rectangle<int>& frame, int sign, juce::Colour ink)
+{
+    const auto f = frame.toFloat();
+    const float cx = f.getCentreX(), cy = f.getCentreY();
+    g.setColour (ink);
+    juce::Path p;
+    if (sign == 0)
+    {
+        p.addTriangle (cx - 6.0f, cy - 1.0f, cx + 6.0f, cy - 1.0f, cx, cy - 7.0f);
+        p.addRectangle (cx - 4.0f, cy - 1.0f, 8.0f, 7.0f);
+    }
+    else if (sign == 1)
+    {
+        p.addEllipse (cx - 7.0f, cy - 1.0f, 7.0f, 6.0f);
+        p.addEllipse (cx - 3.0f, cy - 5.0f, 8.0f, 8.0f);
+        p.addEllipse (cx + 1.0f, cy - 1.0f, 7.0f, 6.0f);
+    }
+    else if (sign == 2)
+    {
+        p.addRectangle (cx - 2.0f, cy - 5.0f, 2.5f, 12.0f);
+        p.addRectangle (cx - 2.0f, cy - 6.0f, 6.0f, 2.5f);
+        p.addRectangle (cx - 4.0f, cy - 1.0f, 7.0f, 2.0f);
+    }
+    else
+    {
+        p.addEllipse (cx - 5.0f, cy - 3.0f, 9.0f, 7.0f);
+        p.addEllipse (cx + 2.0f, cy - 6.0f, 5.0f, 5.0f);
+        p.addTriangle (cx + 6.0f, cy - 4.5f, cx + 9.0f, cy - 3.5f, cx + 6.0f, cy - 2.5f);
+    }
+    g.fillPath (p);
+}
+
+void paintLink (juce::Graphics& g, const juce::Rectangle<int>& frame, int index, int sign)
+{
+    paintLinkSign (g, frame, sign, index == 0 ? iconGrey : starOrange);
+}
+
+// A dialog button with a caption in two bands: grey field, then orange edge and text.
+void paintCaption (juce::Graphics& g, const juce::Rectangle<int>& frame, int index, const juce::String& caption)
+{
+    const auto r = frame.toFloat().reduced (0.5f);
+    g.setColour (fieldFill);
+    g.fillRoundedRectangle (r, 3.0f);
+    g.setColour (index == 1 ? starOrange : fieldEdge);
+    g.drawRoundedRectangle (r, 3.0f, 1.0f);
+    g.setColour (inkFor (index == 1));
+    g.setFont (10.0f);
+    g.drawText (caption, frame, juce::Justification::centred, false);
+}
 } // namespace
 
 void addBrowserImages (std::vector<ImageSpec>& specs)
@@ -130,5 +191,21 @@ void addBrowserImages (std::vector<ImageSpec>& specs)
     specs.push_back ({ "marker-child.png", 16, 16, 1, false,
                        [] (juce::Graphics& g, const juce::Rectangle<int>& f, int) { paintMarker (g, f, false); } });
     specs.push_back ({ "badge-verified.png", 10, 16, 1, false, paintBadge });
+
+    specs.push_back ({ "profile-default.png", 80, 80, 1, false, paintDefaultProfile });
+    const struct { const char* on; const char* off; } links[] = {
+        { "link-website.png", "link-website-off.png" }, { "link-soundcloud.png", "link-soundcloud-off.png" },
+        { "link-facebook.png", "link-facebook-off.png" }, { "link-twitter.png", "link-twitter-off.png" } };
+    for (int sign = 0; sign < 4; ++sign)
+    {
+        specs.push_back ({ links[sign].on, 18, 32, 2, false,
+                           [sign] (juce::Graphics& g, const juce::Rectangle<int>& f, int i) { paintLink (g, f, i, sign); } });
+        specs.push_back ({ links[sign].off, 18, 16, 1, false,
+                           [sign] (juce::Graphics& g, const juce::Rectangle<int>& f, int) { paintLinkSign (g, f, sign, figureDim.darker (0.3f)); } });
+    }
+    specs.push_back ({ "button-add-image.png", 73, 34, 2, false,
+                       [] (juce::Graphics& g, const juce::Rectangle<int>& f, int i) { paintCaption (g, f, i, "Add Image"); } });
+    specs.push_back ({ "button-delete-image.png", 73, 34, 2, false,
+                       [] (juce::Graphics& g, const juce::Rectangle<int>& f, int i) { paintCaption (g, f, i, "Delete Image"); } });
 }
 } // namespace vn::images
