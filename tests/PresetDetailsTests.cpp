@@ -6,7 +6,11 @@
 #include "controls/ImagePanel.h"
 #include "controls/Label.h"
 #include "controls/ScrollableText.h"
+#include "controls/Button.h"
+#include "controls/ModalTextEditor.h"
+#include "core/EventIds.h"
 #include "editor/PresetDetails.h"
+#include "editor/ProfileDialog.h"
 #include "editor/ProfileImage.h"
 #include "editor/ProfileLinks.h"
 #include "editor/ProfilePicture.h"
@@ -208,5 +212,145 @@ TEST_F (DetailsTest, ALinkButtonOpensItsEncodedAddress)
     EXPECT_EQ (opened[0], "http://evil.org/%22%24%28rm%20-rf%20%7E%29%22");
     clickCentre (details->getLinkOffImage (1));
     EXPECT_EQ (opened.size(), 1);
+}
+//==============================================================================
+// The profile events (133-138) and status texts posted on the editor's side, as "id 'text'".
+class ProfileEvents : public EventResponder
+{
+public:
+    explicit ProfileEvents (EventDispatcher* dispatcher)
+    {
+        setDispatcher (dispatcher);
+        registerForEvent (stringEventType, eventids::statusText);
+        for (int i = 0; i < eventids::numProfileFields; ++i)
+            registerForEvent (stringEventType, eventids::profileFieldChanged + i);
+    }
+    void handleEvent (const Event& e) override
+    {
+        log.push_back (std::to_string (e.id) + " '" + static_cast<const StringEvent&> (e).text.toStdString() + "'");
+    }
+    std::vector<std::string> log;
+};
+
+struct ProfileDialogTest : StoreTest
+{
+    ProfileDialogTest()
+    {
+        dialog = new ProfileDialog (f.editor.get(), 975, 728);
+        f.editor->addOverlay (dialog);
+        events = std::make_unique<ProfileEvents> (f.editor->getEventDispatcher());
+        stored = storeProfilePicture (store, squareProfilePicture (banded (80, 80, 40)));
+        dialog->fill ("Hi there", stored, "mara.org", "", "marak", "");
+        dialog->setVisible (true);
+        pump (20);
+    }
+    ~ProfileDialogTest() override { events.reset(); }
+
+    std::vector<std::string> pressOk()
+    {
+        clickCentre (dialog->getOkButton());
+        f.editor->deliverEvents();
+        return std::exchange (events->log, {});
+    }
+
+    juce::File pictureFile (const juce::Image& image)
+    {
+        const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("chosen.png");
+        file.replaceWithData (pngBytes (image).getData(), pngBytes (image).getSize());
+        return file;
+    }
+
+    BrowserEditorFixture f;
+    ProfileDialog* dialog = nullptr;
+    std::unique_ptr<ProfileEvents> events;
+    juce::String stored;
+};
+
+using Posted = std::vector<std::string>;
+
+TEST_F (ProfileDialogTest, OkPostsOnlyTheChangedFieldsAndHides)
+{
+    EXPECT_EQ (dialog->getBounds(), juce::Rectangle<int> (0, 0, 975, 728));
+    EXPECT_EQ (dialog->getOkButton().getPosition(), juce::Point<int> (187 + 420, 172 + 350));
+    EXPECT_EQ (pressOk(), Posted {});
+    EXPECT_FALSE (dialog->isVisible());
+
+    dialog->fill ("Hi there", stored, "mara.org", "", "marak", "");
+    dialog->setVisible (true);
+    dialog->getLinkEditor (0).setText ("mara.net", false);
+    EXPECT_EQ (pressOk(), Posted { "135 'mara.net'" });
+
+    dialog->fill ("Hi there", stored, "mara.org", "", "marak", "");
+    dialog->setVisible (true);
+    clickCentre (dialog->getDeleteImageButton());
+    dialog->getTeaserEditor().setText ("New", false);
+    dialog->getLinkEditor (3).setText ("mk", false);
+    EXPECT_EQ (pressOk(), (Posted { "133 'New'", "134 ''", "138 'mk'" }));
+
+    dialog->fill ("Hi there", stored, "mara.org", "", "marak", "");
+    dialog->setVisible (true);
+    dialog->getLinkEditor (1).setText ("x", false);
+    clickCentre (dialog->getCancelButton());
+    f.editor->deliverEvents();
+    EXPECT_TRUE (events->log.empty());
+    EXPECT_FALSE (dialog->isVisible());
+}
+
+TEST_F (ProfileDialogTest, AnAddedImageIsStoredAndPostedByItsHash)
+{
+    const auto file = pictureFile (banded (200, 100, 100));
+    ASSERT_TRUE (dialog->addImageFromFile (file));
+    const auto expected = squareProfilePicture (banded (200, 100, 100));
+    const auto bytes = pngBytes (expected);
+    const auto hash = pictureHash (bytes.getData(), bytes.getSize());
+    EXPECT_EQ (dialog->getProfileImage().getImageHash(), hash);
+    EXPECT_FALSE (dialog->getProfileImage().showsDefaultPicture());
+    EXPECT_EQ (pressOk(), Posted { "134 '" + hash.toStdString() + "'" });
+
+    // Not an image, or a damaged PNG: nothing changes.
+    dialog->fill ("Hi there", stored, "mara.org", "", "marak", "");
+    file.replaceWithText ("no picture");
+    EXPECT_FALSE (dialog->addImageFromFile (file));
+    auto damaged = pngBytes (banded (90, 90, 10));
+    for (size_t i = 50; i < damaged.getSize(); ++i)
+        damaged[i] = 0x55;
+    file.replaceWithData (damaged.getData(), damaged.getSize());
+    EXPECT_FALSE (dialog->addImageFromFile (file));
+    EXPECT_EQ (dialog->getProfileImage().getImageHash(), stored);
+    file.deleteFile();
+}
+
+TEST_F (ProfileDialogTest, APictureThatCannotBeStoredKeepsThePreviousOne)
+{
+    const auto file = pictureFile (banded (40, 40, 10));
+    {
+        const FileSizeLimit full (64);
+        EXPECT_FALSE (dialog->addImageFromFile (file));
+    }
+    EXPECT_EQ (dialog->getProfileImage().getImageHash(), stored);
+    EXPECT_FALSE (dialog->getProfileImage().showsDefaultPicture());
+    EXPECT_EQ (pressOk(), Posted { "1 'Unable to store the profile image.'" });
+    file.deleteFile();
+}
+
+TEST_F (ProfileDialogTest, FieldsTakeTheirLengthsAndCharacterSets)
+{
+    const struct { ModalTextEditor* field; juce::String typed; juce::String kept; } cases[] = {
+        { &dialog->getTeaserEditor(), juce::String::repeatedString ("ab", 90), juce::String::repeatedString ("ab", 80) },
+        { &dialog->getTeaserEditor(), "It's \"fine\"; <b>#1</b>", "It's \"fine\"; b1/b" },
+        { &dialog->getLinkEditor (0), juce::String::repeatedString ("x", 45), juce::String::repeatedString ("x", 40) },
+        { &dialog->getLinkEditor (2), "a.b/c d$(e)\"", "a.b/c de" },
+    };
+    for (const auto& c : cases)
+    {
+        c.field->setText ({}, false);
+        clickAt (*c.field, { 5, 5 });
+        pump (30);
+        ASSERT_TRUE (c.field->hasKeyboardFocus (false));
+        typeText (c.typed);
+        EXPECT_EQ (c.field->juce::TextEditor::getText(), c.kept);
+        dialog->grabKeyboardFocus();
+        pump (30);
+    }
 }
 } // namespace
