@@ -586,6 +586,7 @@ std::vector<ImageSpec> allImages (juce::Typeface::Ptr regular, juce::Typeface::P
 
     specs.push_back ({ "synth-page.png", 975, 728, 1, false,
                        [=] (juce::Graphics& g, const juce::Rectangle<int>&, int) { paintSynthPage (g, faces); } });
+    addBrowserImages (specs);
     return specs;
 }
 

@@ -22,6 +22,9 @@ struct ImageSpec
 // (boldData: the bold face's font file). Exits when the bold face lacks a toolbar sign.
 std::vector<ImageSpec> allImages (juce::Typeface::Ptr face, juce::Typeface::Ptr boldFace, const juce::MemoryBlock& boldData);
 
+// The preset browser's pictures, appended to the list.
+void addBrowserImages (std::vector<ImageSpec>& specs);
+
 // Draws every frame of the spec into a new ARGB image.
 juce::Image render (const ImageSpec& spec);
 } // namespace vn::images
