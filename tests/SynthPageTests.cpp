@@ -23,14 +23,13 @@
 #include "plugin/AudioProcessor.h"
 #include "support/ControlTestEditor.h"
 #include "support/GuiTestSupport.h"
+#include "support/HostParameterTable.h"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <map>
 #include <memory>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -41,32 +40,15 @@ namespace
 using namespace vn;
 namespace ids = vn::eventids;
 
-struct TsvEntry
-{
-    int index;
-    int steps;
-    int kind;
-};
+using TsvEntry = test::HostParameterRow;
 
-// The host parameter table as it is kept beside the tests.
+// The host parameter table kept beside the tests, by name.
 const std::map<std::string, TsvEntry>& hostTable()
 {
     static const auto table = [] {
         std::map<std::string, TsvEntry> t;
-        std::ifstream in (std::string (POLYRA_SOURCE_DIR) + "/tests/data/host-parameters.tsv");
-        std::string line;
-        while (std::getline (in, line))
-        {
-            if (line.empty() || line[0] == '#')
-                continue;
-            std::istringstream fields (line);
-            std::string index, name, steps, kind;
-            std::getline (fields, index, '\t');
-            std::getline (fields, name, '\t');
-            std::getline (fields, steps, '\t');
-            std::getline (fields, kind, '\t');
-            t.emplace (name, TsvEntry { std::stoi (index), std::stoi (steps), std::stoi (kind) });
-        }
+        for (const auto& row : test::hostParameterTable())
+            t.emplace (row.name, row);
         return t;
     }();
     return table;
