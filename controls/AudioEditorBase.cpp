@@ -5,12 +5,18 @@
 #include "controls/ButtonStates.h"
 #include "controls/CellGroup.h"
 #include "controls/ImagePanel.h"
+#include "controls/InfoLabel.h"
 #include "controls/KnobUnit.h"
 #include "controls/Layout.h"
 #include "controls/Menu.h"
 #include "controls/MenuControl.h"
+#include "controls/MessageBoxW.h"
+#include "controls/MidiLearnDisplay.h"
+#include "controls/OkCancelDialog.h"
 #include "controls/Palette.h"
 #include "controls/ParamDisplay.h"
+#include "controls/TextDialog.h"
+#include "controls/UploadDialog.h"
 #include "core/AudioProcessorBase.h"
 #include "core/EventIds.h"
 #include "core/Resources.h"
@@ -25,12 +31,18 @@ const char* const AudioEditorBase::productInfoText =
 AudioEditorBase::AudioEditorBase (AudioProcessorBase& p) : juce::AudioProcessorEditor (p), ControlEditor (p.dispatcher), owner (p)
 {
     setSize (editorWidth, editorHeight);
-
     layout = std::make_unique<Layout>();
     setLookAndFeel (layout.get());
     const auto page = resources::find ("synth-page.png");
     synthPage = new ImagePanel (this, page.data, static_cast<int> (page.size));
     addPage (synthPage);
+    infoLabel = std::make_unique<InfoLabel> (this, " ");
+    synthPage->addAndMakeVisible (*infoLabel);
+
+    textDialog = std::make_unique<TextDialog> (this, editorWidth, editorHeight);
+    uploadDialog = std::make_unique<UploadDialog> (this, editorWidth, editorHeight);
+    okCancelDialog = std::make_unique<OkCancelDialog> (this, editorWidth, editorHeight);
+    messageBox = std::make_unique<MessageBoxW> (this, editorWidth, editorHeight);
 
     registerForEvent (intEventType, eventids::macroTargetMarked);
     registerForEvent (intEventType, eventids::macroTargetUnmarked);
@@ -43,6 +55,12 @@ AudioEditorBase::~AudioEditorBase()
 {
     detachFromProcessor();
 
+    // The base's own children first: the page holding the info line may delete its children.
+    messageBox.reset();
+    okCancelDialog.reset();
+    uploadDialog.reset();
+    textDialog.reset();
+    infoLabel.reset();
     for (auto i = ownedChildren.size(); i-- > 0;)
         delete ownedChildren[i];
     ownedChildren.clear();
@@ -69,11 +87,52 @@ void AudioEditorBase::endOpenDialogs()
     for (auto* child : ownedChildren)
         if (child->isCurrentlyModal (false))
             child->exitModalState (0);
+    for (juce::Component* dialog : { (juce::Component*) textDialog.get(), (juce::Component*) uploadDialog.get(),
+                                     (juce::Component*) okCancelDialog.get() })
+        if (dialog != nullptr && dialog->isCurrentlyModal (false))
+            dialog->exitModalState (0);
+}
+
+int AudioEditorBase::runOkCancelBox (const juce::String& title, const juce::String& message, bool alternativeButtons)
+{
+    return okCancelDialog->runModal (title, message, alternativeButtons);
+}
+
+juce::String AudioEditorBase::runTextEntry (const juce::String& title, const juce::String& prompt, const juce::String& note,
+                                            const juce::String& defaultText, int maxLength,
+                                            const juce::String& allowedCharacters)
+{
+    return textDialog->show (title, prompt, note, defaultText, maxLength, allowedCharacters);
+}
+
+UploadResult AudioEditorBase::runUploadDialog (const juce::String& title, const juce::String& prompt,
+                                               const juce::String& note, const juce::String& defaultName)
+{
+    return uploadDialog->show (title, prompt, note, defaultName);
+}
+
+void AudioEditorBase::addScrollableText (ScrollableText* text)
+{
+    if (text != nullptr && std::find (scrollableTexts.begin(), scrollableTexts.end(), text) == scrollableTexts.end())
+        scrollableTexts.push_back (text);
+}
+
+void AudioEditorBase::removeScrollableText (ScrollableText* text)
+{
+    scrollableTexts.erase (std::remove (scrollableTexts.begin(), scrollableTexts.end(), text), scrollableTexts.end());
 }
 
 //==============================================================================
 void AudioEditorBase::finishLayout()
 {
+    for (juce::Component* dialog : { (juce::Component*) uploadDialog.get(), (juce::Component*) textDialog.get(),
+                                     (juce::Component*) okCancelDialog.get(), (juce::Component*) messageBox.get() })
+    {
+        addChildComponent (dialog);
+        dialog->toFront (false);
+    }
+    if (midiLearnDisplay == nullptr)
+        setMidiLearnDisplay (new MidiLearnDisplay (this));
     startTimer (timerIntervalMs);
     postInfoText (productInfoText);
 }
@@ -157,6 +216,9 @@ void AudioEditorBase::timerCallback()
     if (delivered && isShowing())
         if (auto* peer = getPeer())
             peer->performAnyPendingRepaintsNow();
+    // By position: a text may be made or destroyed while another is told.
+    for (size_t i = 0; i < scrollableTexts.size(); ++i)
+        scrollableTexts[i]->tick();
 }
 
 void AudioEditorBase::deliver (const QueuedParameter& entry)

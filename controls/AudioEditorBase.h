@@ -17,6 +17,12 @@ namespace vn
 {
 class AudioControl;
 class AudioProcessorBase;
+class InfoLabel;
+class MessageBoxW;
+class OkCancelDialog;
+class ScrollableText;
+class TextDialog;
+class UploadDialog;
 class ButtonControl;
 class CellGroup;
 class ImagePanel;
@@ -71,9 +77,24 @@ public:
     void handleEvent (const Event& event) override;
     void timerCallback() override;
 
-    // The last step of the derived window's construction: starts the timer and posts the
-    // product text to the info line.
+    // The last step of the derived window's construction: puts the upload, text and OK/Cancel
+    // dialogs and the message box on top of everything, in this order, then the MIDI-learn
+    // display; starts the timer and posts the product text to the info line.
     void finishLayout();
+
+    // The dialogs, made by the base with the editor's size, hidden, and the info line (text " ",
+    // on the synth page, which the window sizes and places). They stay the base's (the window may
+    // move the upload dialog in the stacking order after finishLayout); never hand them to
+    // addOverlay.
+    TextDialog& getTextDialog() const noexcept { return *textDialog; }
+    UploadDialog& getUploadDialog() const noexcept { return *uploadDialog; }
+    OkCancelDialog& getOkCancelDialog() const noexcept { return *okCancelDialog; }
+    MessageBoxW& getMessageBox() const noexcept { return *messageBox; }
+    InfoLabel& getInfoLabel() const noexcept { return *infoLabel; }
+
+    // The scrolling texts the timer ticks, in the order they were made.
+    void addScrollableText (ScrollableText* text);
+    void removeScrollableText (ScrollableText* text);
 
     // Make visible and add on top (a page), or add on top as it is (an overlay; dialogs and
     // panels start hidden). The editor owns them from then on.
@@ -128,6 +149,13 @@ protected:
     void detachFromProcessor();
     void endOpenDialogs() override;
 
+    // The dialogs on the message thread.
+    int runOkCancelBox (const juce::String& title, const juce::String& message, bool alternativeButtons) override;
+    juce::String runTextEntry (const juce::String& title, const juce::String& prompt, const juce::String& note,
+                               const juce::String& defaultText, int maxLength, const juce::String& allowedCharacters) override;
+    UploadResult runUploadDialog (const juce::String& title, const juce::String& prompt, const juce::String& note,
+                                  const juce::String& defaultName) override;
+
 private:
     void showMidiLearnDisplay (const MidiLearnEvent& request);
     void hideMidiLearnDisplay();
@@ -141,6 +169,14 @@ private:
     juce::Component* midiLearnDisplay = nullptr;
     AudioControl* midiLearnSource = nullptr;
     bool detached = false;
+
+    std::vector<ScrollableText*> scrollableTexts;
+    // The base's own, wherever the window placed them; deleted first in teardown.
+    std::unique_ptr<InfoLabel> infoLabel;
+    std::unique_ptr<TextDialog> textDialog;
+    std::unique_ptr<UploadDialog> uploadDialog;
+    std::unique_ptr<OkCancelDialog> okCancelDialog;
+    std::unique_ptr<MessageBoxW> messageBox;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioEditorBase)
 };

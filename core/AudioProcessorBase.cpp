@@ -34,6 +34,7 @@ thread_local int processorChangeDepth = 0;
 AudioProcessorBase::AudioProcessorBase()
     : juce::AudioProcessor (BusesProperties().withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
       AudioNode (nullptr),
+      messageBoxKeeper (std::make_unique<MessageBoxKeeper> (dispatcher)),
       document (std::make_unique<Document>())
 {
     parameters.reserve (HostParameterList::numParameters);
@@ -141,6 +142,8 @@ juce::AudioProcessorEditor* AudioProcessorBase::attachNewEditor (juce::AudioProc
     documentModified = modified;
 
     postAssignmentsMade();
+    // Message boxes posted while no editor was open (a damaged library at start-up).
+    messageBoxKeeper->postKept();
     return window;
 }
 

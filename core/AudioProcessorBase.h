@@ -4,6 +4,7 @@
 #include "core/Port.h"
 #include "core/PortUnit.h"
 #include "core/EditorInterface.h"
+#include "core/MessageBoxKeeper.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -198,6 +199,7 @@ private:
     void applyFromController (int parameterIndex, float value);
     void postAssignmentsMade();
 
+    std::unique_ptr<MessageBoxKeeper> messageBoxKeeper;
     std::unique_ptr<Document> document;
     int currentProgram = 0;
     AudioProcessorMixin* waveProcessor = nullptr;
