@@ -7,10 +7,13 @@
 #include "controls/ImagePanel.h"
 #include "controls/KnobUnit.h"
 #include "controls/Label.h"
+#include "controls/InfoLabel.h"
 #include "controls/LinkButton.h"
+#include "controls/MacrosControl.h"
 #include "controls/Menu.h"
 #include "controls/Palette.h"
 #include "controls/ParamDisplay.h"
+#include "controls/Splash.h"
 #include "controls/WaveControl.h"
 #include "controls/WaveEgControl.h"
 #include "controls/ButtonStates.h"
@@ -189,6 +192,7 @@ AudioEditor::AudioEditor (AudioProcessorBase& processor, WaveProcessor* waves, c
     createShapeEditors();
     createInfoArea();
     createMacros();
+    createSplash();
     if (auto* states = getOwner().getButtonStates())
         states->addExclusiveGroup ({ 95, 96, 97 });
     subscribe();
@@ -581,6 +585,8 @@ void AudioEditor::createShapeEditors()
 void AudioEditor::createInfoArea()
 {
     auto* page = getSynthPage();
+    getInfoLabel().setBounds (730, 548, 212, 126);
+
     auto* web = new Label (1, "Web:");
     web->setColour (juce::Label::textColourId, juce::Colour (0xff878787));
     web->setBounds (730, 680, 25, 14);
@@ -607,9 +613,22 @@ void AudioEditor::createMacros()
                 "button on the right." + suffixes[k],
                 0.5f, nullptr, false);
 
+    // The panel lies above every control made so far, the button that opens it above the panel.
+    macroPanel = new MacrosControl (this, "Use the drag icons to assign parameters.");
+    macroPanel->setTopLeftPosition (0, 38);
+    getSynthPage()->addChildComponent (macroPanel);
+
     const auto edit = resources::find ("button-macro-edit.png");
     addButton (605, 275, edit.data, (int) edit.size, eventids::toggleMacroPanel, 0, nullptr, "Edit macro assignments.", 4,
                true, false, 0, eventids::hideMacroPanel);
+}
+
+void AudioEditor::createSplash()
+{
+    const auto image = resources::find ("splash.png");
+    splash = new Splash (this, getSynthPage(), image.data, (int) image.size);
+    addOverlay (splash);
+    getSynthPage()->addAndMakeVisible (new SplashClickArea (this, splash, {}));
 }
 
 void AudioEditor::subscribe()

@@ -8,6 +8,8 @@ namespace vn
 {
 class ButtonControl;
 class KnobUnit;
+class MacrosControl;
+class Splash;
 class PresetManager;
 class ShapeToolbar;
 class WaveControl;
@@ -17,7 +19,7 @@ struct WavePortGroup;
 
 /*  The plug-in window on the editor base, 975 x 728: the synth page with every sound control,
     bound to its host parameter by name, the modulation matrix, the wave and envelope editors with
-    their toolbars, the macro knobs and the info area. It keeps what the window is built from: the
+    their toolbars, the macro knobs and panel, the info area and the splash. It keeps what the window is built from: the
     wave processor with its wave data and the ports of every wave point, and the preset manager
     that the processor hands it after it opened.
 
@@ -50,7 +52,8 @@ public:
     // The show button of action 82 to 94, null for any other id.
     ButtonControl* getShowButton (int actionId) const noexcept;
     KnobUnit* getSynthMacroKnob (int macro) const noexcept;
-    juce::Component* getMacroPanel() const noexcept { return macroPanel; }
+    MacrosControl* getMacroPanel() const noexcept { return macroPanel; }
+    Splash* getSplash() const noexcept { return splash; }
 
     // The dependent-control rules of the stepped parameters.
     void parameterIntChanged (int parameterIndex, int step) override;
@@ -73,6 +76,7 @@ private:
     void createShapeEditors();
     void createInfoArea();
     void createMacros();
+    void createSplash();
     void subscribe();
 
     // Registers the control under the parameter and hands it the parameter's current value.
@@ -97,7 +101,8 @@ private:
     WaveEgControl* waveEgControl = nullptr;
     std::array<KnobUnit*, 4> synthMacroKnobs {};
     std::array<KnobUnit*, 4> browserMacroKnobs {};
-    juce::Component* macroPanel = nullptr;
+    MacrosControl* macroPanel = nullptr;
+    Splash* splash = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AudioEditor)
 };

@@ -1,17 +1,21 @@
 // The synth page of the plug-in's window on the synth processor: every control at its place
 // under its registered parameter with its hover text, the rules that enable, disable, show and
 // hide controls as stepped values arrive, and the buttons and events of the page body.
+#include "controls/Button.h"
 #include "controls/ButtonControl.h"
 #include "controls/CellGroup.h"
 #include "controls/HorizontalSwitch.h"
 #include "controls/ImagePanel.h"
 #include "controls/Knob.h"
 #include "controls/KnobUnit.h"
+#include "controls/InfoLabel.h"
 #include "controls/Label.h"
 #include "controls/LinkButton.h"
+#include "controls/MacrosControl.h"
 #include "controls/Menu.h"
 #include "controls/MenuControl.h"
 #include "controls/ParamDisplay.h"
+#include "controls/Splash.h"
 #include "controls/WaveControl.h"
 #include "controls/WaveEgControl.h"
 #include "core/EventDispatcher.h"
@@ -333,6 +337,8 @@ TEST_F (SynthPage, TheInfoAreaAndTheUpdateLinkUseNoShell)
     EXPECT_EQ (link->getButtonText(), "Check for Updates");
     EXPECT_EQ (link->getPosition(), juce::Point<int> (726, 694));
     EXPECT_EQ (link->getHeight(), 14);
+    EXPECT_EQ (editor->getInfoLabel().getBounds(), juce::Rectangle<int> (730, 548, 212, 126));
+    EXPECT_EQ (editor->getInfoLabel().getParentComponent(), editor->getSynthPage());
     const auto address = link->getURL().toString (true);
     EXPECT_TRUE (address.endsWith ("/web_app.py?page_name=update&product=polyra&version=2.1.2")) << address;
     EXPECT_TRUE (address.startsWith ("https://")) << address;
@@ -463,6 +469,67 @@ TEST_F (SynthPage, EachShowButtonOpensItsPage)
         tick();
         EXPECT_EQ (editor->getWaveControl()->isVisible(), c.page >= 0 && c.page < 10);
     }
+}
+
+TEST_F (SynthPage, TheMacroButtonOpensAndClosesThePanelAndMidiLearnClosesIt)
+{
+    auto* panel = editor->getMacroPanel();
+    ASSERT_NE (panel, nullptr);
+    EXPECT_EQ (panel->getParentComponent(), editor->getSynthPage());
+    EXPECT_EQ (panel->getPosition(), juce::Point<int> (0, 38));
+    EXPECT_FALSE (panel->isVisible());
+    // The panel lies above every synth-page control made before it, including the wave editor.
+    auto& children = editor->getSynthPage()->getChildren();
+    EXPECT_GT (children.indexOf (panel), children.indexOf (editor->getWaveControl()));
+
+    ButtonControl* button = nullptr;
+    for (auto* child : children)
+        if (auto* b = dynamic_cast<ButtonControl*> (child); b != nullptr && b->getActionId() == ids::toggleMacroPanel)
+            button = b;
+    ASSERT_NE (button, nullptr);
+    EXPECT_GT (children.indexOf (button), children.indexOf (panel));
+    EXPECT_EQ (button->getBounds(), juce::Rectangle<int> (605, 275, 17, 16));
+
+    auto click = [&] {
+        auto& b = button->getButton();
+        b.setToggleState (! b.getToggleState(), juce::dontSendNotification);
+        button->mouseUp (test::mouseEvent (*button, { 5, 5 }, { 5, 5 }, juce::ModifierKeys::leftButtonModifier));
+        tick();
+        tick();
+    };
+    // The button's look follows the panel: closed as it started, open after the first click.
+    const bool closedLook = button->getToggleState();
+    click();
+    EXPECT_TRUE (panel->isVisible());
+    EXPECT_NE (button->getToggleState(), closedLook);
+    click();
+    EXPECT_FALSE (panel->isVisible());
+    EXPECT_EQ (button->getToggleState(), closedLook);
+
+    click();
+    ASSERT_TRUE (panel->isVisible());
+    post (ids::midiLearnModeOn);
+    tick();
+    EXPECT_FALSE (panel->isVisible());
+    EXPECT_EQ (button->getToggleState(), closedLook);
+}
+
+TEST_F (SynthPage, TheSplashLiesAboveThePageAndItsHotSpotOnIt)
+{
+    auto* splash = editor->getSplash();
+    ASSERT_NE (splash, nullptr);
+    EXPECT_EQ (splash->getParentComponent(), editor.get());
+    EXPECT_FALSE (splash->isVisible());
+    EXPECT_GT (editor->getIndexOfChildComponent (splash), editor->getIndexOfChildComponent (editor->getSynthPage()));
+    int hotSpots = 0;
+    for (auto* child : editor->getSynthPage()->getChildren())
+        if (dynamic_cast<SplashClickArea*> (child) != nullptr)
+        {
+            ++hotSpots;
+            EXPECT_EQ (child->getPosition(), juce::Point<int> (897, 678));
+            EXPECT_TRUE (child->isVisible());
+        }
+    EXPECT_EQ (hotSpots, 1);
 }
 
 TEST_F (SynthPage, MacroNamesReplaceTheCaptions)
