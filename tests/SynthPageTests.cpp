@@ -21,6 +21,7 @@
 #include "core/EventDispatcher.h"
 #include "core/EventIds.h"
 #include "core/HostParameterList.h"
+#include "core/Settings.h"
 #include "editor/AudioEditor.h"
 #include "editor/HelpTexts.h"
 #include "editor/ShapeToolbar.h"
@@ -320,6 +321,31 @@ TEST_F (SynthPage, MenusCarryTheirItemsWithSeparators)
     }
 }
 
+TEST_F (SynthPage, ThePolyphonyMenuShowsTheStoredSetting)
+{
+    struct Case
+    {
+        const char* stored;
+        int id;
+    };
+    const Case cases[] = { { "24", 7 }, { "0", 5 }, { "", 5 }, { "abc", 5 }, { "1", 1 }, { "32", 8 }, { "3", 0 }, { "64", 0 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.stored);
+        setSetting ("Polyphony", c.stored);
+        editor.reset();
+        editor.reset (dynamic_cast<AudioEditor*> (processor->createEditor()));
+        MenuControl* polyphony = nullptr;
+        for (auto* child : editor->getSynthPage()->getChildren())
+            if (auto* menu = dynamic_cast<MenuControl*> (child); menu != nullptr && menu->getActionId() == ids::polyphonyChoice)
+                polyphony = menu;
+        ASSERT_NE (polyphony, nullptr);
+        EXPECT_EQ (polyphony->getMenu().getNumItems(), 8);
+        EXPECT_EQ (polyphony->getMenu().getSelectedId(), c.id);
+    }
+    setSetting ("Polyphony", "");
+}
+
 TEST_F (SynthPage, TheInfoAreaAndTheUpdateLinkUseNoShell)
 {
     LinkButton* link = nullptr;
@@ -422,6 +448,54 @@ TEST_F (SynthPage, TheEnvelopeSwitchShowsOneKnobRowAndTheWaveSwitchOneEditor)
         EXPECT_EQ (editor->getWaveToolbar()->isVisible(), page < 10) << page;
         EXPECT_EQ (editor->getWaveEgControl()->isVisible(), page >= 10) << page;
         EXPECT_EQ (editor->getEnvelopeToolbar()->isVisible(), page >= 10) << page;
+    }
+}
+
+TEST_F (SynthPage, PickingOffForAFilterDisablesItsCutoffAtTheNextTick)
+{
+    setStep ("Filter 1 Type", 5);
+    tick();
+    ASSERT_TRUE (enabled ("Cutoff 1"));
+    auto controls = controlsOf ("Filter 1 Type");
+    ASSERT_EQ (controls.size(), 1u);
+    auto& menu = static_cast<MenuControl*> (controls[0])->getMenu();
+    menu.setSelectedId (1, juce::sendNotificationSync);  // "Off", as the user picks it
+    EXPECT_EQ (stepOf ("Filter 1 Type"), 0);
+    EXPECT_TRUE (enabled ("Cutoff 1"));  // nothing changes before the tick
+    tick();
+    EXPECT_FALSE (enabled ("Cutoff 1"));
+    EXPECT_FALSE (enabled ("Resonance 1"));
+}
+
+TEST_F (SynthPage, AHostValueShowsTheKnobFrameItSelects)
+{
+    const auto strip = test::builtInImage ("knob.png");
+    ASSERT_TRUE (strip.isValid());
+    setStep ("Filter 2 Type", 3);
+    const int index = indexOf ("Cutoff 2");
+    auto controls = controlsOf ("Cutoff 2");
+    ASSERT_EQ (controls.size(), 1u);
+    auto& knob = static_cast<KnobUnit*> (controls[0])->getKnob();
+    struct Case
+    {
+        float value;
+        int frame;
+    };
+    for (const auto& c : { Case { 0.0f, 0 }, Case { 0.5f, 60 }, Case { 0.999f, 119 }, Case { 1.0f, 120 }, Case { 0.25f, 30 } })
+    {
+        SCOPED_TRACE (c.value);
+        processor->setParameter (index, c.value);
+        tick();
+        EXPECT_EQ (knob.getFrameIndex(), c.frame);
+        // The knob draws that frame of its strip.
+        juce::Image expected (juce::Image::ARGB, knob.getWidth(), knob.getHeight(), true, juce::SoftwareImageType());
+        {
+            juce::Graphics g (expected);
+            g.fillAll (juce::Colour (0xff161616));
+            g.drawImage (strip, 0, 0, strip.getWidth(), Knob::frameHeight, 0, c.frame * Knob::frameHeight, strip.getWidth(),
+                         Knob::frameHeight);
+        }
+        EXPECT_EQ (test::countDifferentPixels (test::snapshot (knob), expected, 2), 0);
     }
 }
 
