@@ -246,6 +246,26 @@ TEST_F (SynthPage, EveryRowKindSitsAtItsPlaceUnderItsParameterWithItsHelp)
     }
 }
 
+TEST_F (SynthPage, ShowButtonsSitBesideTheirWaveMenusAndOnTheEnvelopeRow)
+{
+    const std::pair<int, juce::Point<int>> places[] = {
+        { 82, { 32, 258 } },  { 83, { 122, 258 } }, { 84, { 32, 350 } },  { 85, { 122, 350 } }, { 86, { 32, 442 } },
+        { 87, { 122, 442 } }, { 88, { 665, 282 } }, { 89, { 809, 282 } }, { 90, { 665, 387 } }, { 91, { 809, 387 } },
+        { 92, { 605, 462 } }, { 93, { 605, 462 } }, { 94, { 605, 462 } },
+    };
+    for (const auto& [id, place] : places)
+    {
+        auto* button = editor->getShowButton (id);
+        ASSERT_NE (button, nullptr) << id;
+        EXPECT_EQ (button->getActionId(), id);
+        EXPECT_EQ (button->getBounds(), juce::Rectangle<int> (place.x, place.y, 17, 16)) << id;
+        EXPECT_EQ (button->getParentComponent(), editor->getSynthPage()) << id;
+        EXPECT_EQ (button->getHelpText(), id < 92 ? helpTexts::showWaveHelp : helpTexts::showEnvelopeWaveHelp) << id;
+    }
+    EXPECT_EQ (editor->getShowButton (81), nullptr);
+    EXPECT_EQ (editor->getShowButton (95), nullptr);
+}
+
 TEST_F (SynthPage, EverySoundParameterHasAControlAndEveryControlARegisteredName)
 {
     // Parameters without a control of their own: the macro assignments (the macro panel's) and
