@@ -3,11 +3,14 @@
 #include "controls/ButtonControl.h"
 #include "controls/ButtonStates.h"
 #include "core/Resources.h"
+#include "editor/HelpTexts.h"
 
 namespace vn
 {
 namespace
 {
+    using namespace helpTexts;
+
     enum Kind
     {
         push,
@@ -23,58 +26,53 @@ namespace
         int shiftAction;
         Kind kind;
         const char* image;
-        const char* help;
+        const juce::String* help;
     };
 
-    const char* const snapHelp = "Snap to waveform grid. Hold SHIFT when moving a point to temporarily disable snapping.";
-    const char* const invertYHelp = "Invert y-values of all points.";
-    const char* const shrinkToBottomHelp = "Decrease waveform's amplitude towards bottom line.\nSHIFT-click for more precise adjustments.";
-    const char* const growFromBottomHelp = "Increase waveform's amplitude from bottom line.\nSHIFT-click for more precise adjustments.";
-    const char* const flatWaveHelp = "Select flat waveform.";
+    const juce::String zoomAttackHelp = "Zoom in attack phase.";
+    const juce::String zoomDecayHelp = "Zoom in decay phase.";
+    const juce::String zoomSustainHelp = "Zoom in sustain phase.";
 
     constexpr auto wave = ShapeToolbar::waveStrip;
     constexpr auto envelope = ShapeToolbar::envelopeStrip;
 
     const Tool tools[] = {
-        { wave, 0, 15, 0, push, "tool-scale-width.png", "Scale displayed width of waveform." },
-        { wave, 21, 16, 0, push, "tool-grid.png", "Change displayed grid of waveform." },
-        { wave, 42, 18, 0, kept, "tool-snap.png", snapHelp },
-        { wave, 63, 17, 0, kept, "tool-note-grid.png",
-          "Show/hide note grid and snap to it.\n\nModulate pitch with LFO at 100% modulation intensity and use note grid for playing melodies." },
-        { wave, 96, 19, 0, push, "tool-invert-y.png", invertYHelp },
-        { wave, 117, 21, 0, push, "tool-invert-x.png", "Invert x-values of all points." },
-        { wave, 150, 22, 23, push, "tool-shrink-center.png", "Decrease waveform's amplitude towards center line.\nSHIFT-click for more precise adjustments." },
-        { wave, 171, 24, 25, push, "tool-grow-center.png", "Increase waveform's amplitude from center line.\nSHIFT-click for more precise adjustments." },
-        { wave, 192, 26, 28, push, "tool-shrink-bottom.png", shrinkToBottomHelp },
-        { wave, 213, 32, 34, push, "tool-grow-bottom.png", growFromBottomHelp },
-        { wave, 234, 36, 37, push, "tool-move-left.png", "Move waveform left.\nSHIFT-click for more precise adjustments." },
-        { wave, 255, 38, 39, push, "tool-move-right.png", "Move waveform right.\nSHIFT-click for more precise adjustments." },
-        { wave, 288, 40, 0, push, "tool-flat-low.png", flatWaveHelp },
-        { wave, 309, 42, 0, push, "tool-flat-high.png", flatWaveHelp },
-        { wave, 330, 44, 0, push, "tool-sine.png",
-          "Select classic analog waveform: Sine\n\nThis is interpolated via waveform points but is very close to a pure sine." },
-        { wave, 351, 45, 0, push, "tool-saw.png", "Select classic analog waveform: Saw" },
-        { wave, 372, 46, 0, push, "tool-square.png", "Select classic analog waveform: Square" },
-        { wave, 393, 47, 0, push, "tool-pulse.png", "Select classic analog waveform: Pulse" },
-        { wave, 414, 48, 0, push, "tool-triangle.png", "Select classic analog waveform: Triangle" },
-        { wave, 435, 49, 0, push, "tool-random.png",
-          "Generate random waveform. It will have the same number of points as the current waveform." },
-        { wave, 468, 57, 0, push, "tool-undo.png", "Undo waveform changes." },
-        { wave, 489, 58, 0, push, "tool-redo.png", "Redo waveform changes." },
-        { wave, 510, 59, 0, push, "tool-snapshot.png", "Take snapshot of current waveform." },
-        { wave, 531, 61, 0, push, "tool-recall.png", "Recall last snapshot." },
-        { envelope, 0, 95, 0, exclusive, "tool-zoom-attack.png", "Zoom in attack phase." },
-        { envelope, 21, 96, 0, exclusive, "tool-zoom-decay.png", "Zoom in decay phase." },
-        { envelope, 42, 97, 0, exclusive, "tool-zoom-sustain.png", "Zoom in sustain phase." },
-        { envelope, 75, 18, 0, kept, "tool-snap.png", snapHelp },
-        { envelope, 108, 20, 0, push, "tool-invert-y.png", invertYHelp },
-        { envelope, 141, 27, 29, push, "tool-shrink-bottom.png", shrinkToBottomHelp },
-        { envelope, 162, 33, 35, push, "tool-grow-bottom.png", growFromBottomHelp },
-        { envelope, 195, 41, 0, push, "tool-flat-low.png", flatWaveHelp },
-        { envelope, 216, 50, 0, push, "tool-linear.png", "Reset envelope to linear phases." },
-        { envelope, 237, 51, 0, push, "tool-exponential.png", "Reset envelope to exponential phases." },
-        { envelope, 270, 60, 0, push, "tool-snapshot.png", "Take snapshot of current envelope." },
-        { envelope, 291, 62, 0, push, "tool-recall.png", "Recall last envelope." },
+        { wave, 0, 15, 0, push, "tool-scale-width.png", &scaleWidthHelp },
+        { wave, 21, 16, 0, push, "tool-grid.png", &gridHelp },
+        { wave, 42, 18, 0, kept, "tool-snap.png", &snapHelp },
+        { wave, 63, 17, 0, kept, "tool-note-grid.png", &noteGridHelp },
+        { wave, 96, 19, 0, push, "tool-invert-y.png", &invertYHelp },
+        { wave, 117, 21, 0, push, "tool-invert-x.png", &invertXHelp },
+        { wave, 150, 22, 23, push, "tool-shrink-center.png", &shrinkToCenterHelp },
+        { wave, 171, 24, 25, push, "tool-grow-center.png", &growFromCenterHelp },
+        { wave, 192, 26, 28, push, "tool-shrink-bottom.png", &shrinkToBottomHelp },
+        { wave, 213, 32, 34, push, "tool-grow-bottom.png", &growFromBottomHelp },
+        { wave, 234, 36, 37, push, "tool-move-left.png", &moveLeftHelp },
+        { wave, 255, 38, 39, push, "tool-move-right.png", &moveRightHelp },
+        { wave, 288, 40, 0, push, "tool-flat-low.png", &flatWaveHelp },
+        { wave, 309, 42, 0, push, "tool-flat-high.png", &flatWaveHelp },
+        { wave, 330, 44, 0, push, "tool-sine.png", &sineWaveHelp },
+        { wave, 351, 45, 0, push, "tool-saw.png", &sawWaveHelp },
+        { wave, 372, 46, 0, push, "tool-square.png", &squareWaveHelp },
+        { wave, 393, 47, 0, push, "tool-pulse.png", &pulseWaveHelp },
+        { wave, 414, 48, 0, push, "tool-triangle.png", &triangleWaveHelp },
+        { wave, 435, 49, 0, push, "tool-random.png", &randomWaveHelp },
+        { wave, 468, 57, 0, push, "tool-undo.png", &undoHelp },
+        { wave, 489, 58, 0, push, "tool-redo.png", &redoHelp },
+        { wave, 510, 59, 0, push, "tool-snapshot.png", &snapshotWaveHelp },
+        { wave, 531, 61, 0, push, "tool-recall.png", &recallSnapshotHelp },
+        { envelope, 0, 95, 0, exclusive, "tool-zoom-attack.png", &zoomAttackHelp },
+        { envelope, 21, 96, 0, exclusive, "tool-zoom-decay.png", &zoomDecayHelp },
+        { envelope, 42, 97, 0, exclusive, "tool-zoom-sustain.png", &zoomSustainHelp },
+        { envelope, 75, 18, 0, kept, "tool-snap.png", &snapHelp },
+        { envelope, 108, 20, 0, push, "tool-invert-y.png", &invertYHelp },
+        { envelope, 141, 27, 29, push, "tool-shrink-bottom.png", &shrinkToBottomHelp },
+        { envelope, 162, 33, 35, push, "tool-grow-bottom.png", &growFromBottomHelp },
+        { envelope, 195, 41, 0, push, "tool-flat-low.png", &flatWaveHelp },
+        { envelope, 216, 50, 0, push, "tool-linear.png", &linearEnvelopeHelp },
+        { envelope, 237, 51, 0, push, "tool-exponential.png", &exponentialEnvelopeHelp },
+        { envelope, 270, 60, 0, push, "tool-snapshot.png", &snapshotEnvelopeHelp },
+        { envelope, 291, 62, 0, push, "tool-recall.png", &recallEnvelopeHelp },
     };
 } // namespace
 
@@ -91,7 +89,7 @@ ShapeToolbar::ShapeToolbar (ControlEditor* editor, ButtonStates* states, Strip s
             continue;
         const auto image = resources::find (tool.image);
         const bool toggles = tool.kind != push;
-        auto* button = new ButtonControl (editor, image.data, (int) image.size, tool.action, tool.shiftAction, tool.help,
+        auto* button = new ButtonControl (editor, image.data, (int) image.size, tool.action, tool.shiftAction, *tool.help,
                                           toggles ? 4 : 3, toggles, 0, 0, -1);
         button->setTopLeftPosition (tool.x, 0);
         addAndMakeVisible (button);

@@ -5,6 +5,8 @@
 #include "core/HostParameterList.h"
 #include "core/ProcessorParameters.h"
 
+#include "support/HostParameterTable.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -16,40 +18,9 @@ JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE ("-Wdeprecated-declarations")
 
 namespace
 {
-struct FixtureEntry
-{
-    int index = -1;
-    std::string name;
-    int steps = 0;
-    int kind = 0;
-};
+using FixtureEntry = vn::test::HostParameterRow;
 
-const std::vector<FixtureEntry>& fixture()
-{
-    static const std::vector<FixtureEntry> entries = [] {
-        std::vector<FixtureEntry> result;
-        std::ifstream in (std::string (POLYRA_SOURCE_DIR) + "/tests/data/host-parameters.tsv");
-        std::string line;
-        while (std::getline (in, line))
-        {
-            if (line.empty() || line[0] == '#')
-                continue;
-            std::istringstream fields (line);
-            FixtureEntry e;
-            std::string index, steps, kind;
-            std::getline (fields, index, '\t');
-            std::getline (fields, e.name, '\t');
-            std::getline (fields, steps, '\t');
-            std::getline (fields, kind, '\t');
-            e.index = std::stoi (index);
-            e.steps = std::stoi (steps);
-            e.kind = std::stoi (kind);
-            result.push_back (e);
-        }
-        return result;
-    }();
-    return entries;
-}
+const std::vector<FixtureEntry>& fixture() { return vn::test::hostParameterTable(); }
 
 TEST (HostParameterFixture, IsCompleteAndInOrder)
 {

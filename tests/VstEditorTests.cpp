@@ -120,6 +120,9 @@ struct ProbeWindow : testing::Test
         for (int i = 0; i < 40 && probeGreen (*plugin) != 128; ++i)
             idleFor (*plugin, idleIntervalMs);
         ASSERT_EQ (probeGreen (*plugin), 128) << "the probe never showed the opening value";
+        // The whole window paints itself first (every control's opening value); the test's
+        // three ticks count from a settled window.
+        idleFor (*plugin, 10 * idleIntervalMs);
     }
 
     void TearDown() override

@@ -5,6 +5,8 @@
 #include "core/Document.h"
 #include "core/HostParameterList.h"
 
+#include "support/HostParameterTable.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -21,18 +23,8 @@ using vn::test::loadPlugin;
 std::vector<std::string> fixtureNames()
 {
     std::vector<std::string> names;
-    std::ifstream in (std::string (POLYRA_SOURCE_DIR) + "/tests/data/host-parameters.tsv");
-    std::string line;
-    while (std::getline (in, line))
-    {
-        if (line.empty() || line[0] == '#')
-            continue;
-        std::istringstream fields (line);
-        std::string index, name;
-        std::getline (fields, index, '\t');
-        std::getline (fields, name, '\t');
-        names.push_back (name);
-    }
+    for (const auto& row : vn::test::hostParameterTable())
+        names.push_back (row.name);
     return names;
 }
 
