@@ -176,36 +176,36 @@ void paintCaption (juce::Graphics& g, const juce::Rectangle<int>& frame, int ind
 }
 } // namespace
 
-void addBrowserImages (std::vector<ImageSpec>& specs)
+void addBrowserImages (std::vector<ImageRecipe>& recipes)
 {
-    specs.push_back ({ "star-strip.png", 86, 98, 7, false, paintStars });
-    specs.push_back ({ "grey-stars.png", 86, 14, 1, false,
+    recipes.push_back ({ "star-strip.png", 86, 98, 7, false, paintStars });
+    recipes.push_back ({ "grey-stars.png", 86, 14, 1, false,
                        [] (juce::Graphics& g, const juce::Rectangle<int>& f, int) { paintStars (g, f, 0); } });
-    specs.push_back ({ "button-family-tree.png", 14, 34, 2, false, paintTree });
-    specs.push_back ({ "menu-tag.png", 95, 34, 2, false, paintTagField });
-    specs.push_back ({ "menu-filter-bar.png", 113, 34, 2, false, paintTagField });
-    specs.push_back ({ "switch-private.png", 13, 64, 4, false, paintPrivate });
-    specs.push_back ({ "button-delete.png", 11, 48, 3, false, paintDelete });
-    specs.push_back ({ "marker-ancestor.png", 16, 16, 1, false,
+    recipes.push_back ({ "button-family-tree.png", 14, 34, 2, false, paintTree });
+    recipes.push_back ({ "menu-tag.png", 95, 34, 2, false, paintTagField });
+    recipes.push_back ({ "menu-filter-bar.png", 113, 34, 2, false, paintTagField });
+    recipes.push_back ({ "switch-private.png", 13, 64, 4, false, paintPrivate });
+    recipes.push_back ({ "button-delete.png", 11, 48, 3, false, paintDelete });
+    recipes.push_back ({ "marker-ancestor.png", 16, 16, 1, false,
                        [] (juce::Graphics& g, const juce::Rectangle<int>& f, int) { paintMarker (g, f, true); } });
-    specs.push_back ({ "marker-child.png", 16, 16, 1, false,
+    recipes.push_back ({ "marker-child.png", 16, 16, 1, false,
                        [] (juce::Graphics& g, const juce::Rectangle<int>& f, int) { paintMarker (g, f, false); } });
-    specs.push_back ({ "badge-verified.png", 10, 16, 1, false, paintBadge });
+    recipes.push_back ({ "badge-verified.png", 10, 16, 1, false, paintBadge });
 
-    specs.push_back ({ "profile-default.png", 80, 80, 1, false, paintDefaultProfile });
+    recipes.push_back ({ "profile-default.png", 80, 80, 1, false, paintDefaultProfile });
     const struct { const char* on; const char* off; } links[] = {
         { "link-website.png", "link-website-off.png" }, { "link-soundcloud.png", "link-soundcloud-off.png" },
         { "link-facebook.png", "link-facebook-off.png" }, { "link-twitter.png", "link-twitter-off.png" } };
     for (int sign = 0; sign < 4; ++sign)
     {
-        specs.push_back ({ links[sign].on, 18, 32, 2, false,
+        recipes.push_back ({ links[sign].on, 18, 32, 2, false,
                            [sign] (juce::Graphics& g, const juce::Rectangle<int>& f, int i) { paintLink (g, f, i, sign); } });
-        specs.push_back ({ links[sign].off, 18, 16, 1, false,
+        recipes.push_back ({ links[sign].off, 18, 16, 1, false,
                            [sign] (juce::Graphics& g, const juce::Rectangle<int>& f, int) { paintLinkSign (g, f, sign, figureDim.darker (0.3f)); } });
     }
-    specs.push_back ({ "button-add-image.png", 73, 34, 2, false,
+    recipes.push_back ({ "button-add-image.png", 73, 34, 2, false,
                        [] (juce::Graphics& g, const juce::Rectangle<int>& f, int i) { paintCaption (g, f, i, "Add Image"); } });
-    specs.push_back ({ "button-delete-image.png", 73, 34, 2, false,
+    recipes.push_back ({ "button-delete-image.png", 73, 34, 2, false,
                        [] (juce::Graphics& g, const juce::Rectangle<int>& f, int i) { paintCaption (g, f, i, "Delete Image"); } });
 }
 } // namespace vn::images

@@ -469,14 +469,14 @@ void paintPointBrackets (juce::Graphics& g, const juce::Rectangle<int>& frame, b
 
 } // namespace
 
-std::vector<ImageSpec> allImages (juce::Typeface::Ptr regular, juce::Typeface::Ptr bold, const juce::MemoryBlock& boldData)
+std::vector<ImageRecipe> allImages (juce::Typeface::Ptr regular, juce::Typeface::Ptr bold, const juce::MemoryBlock& boldData)
 {
     const Faces faces { regular, bold };
-    std::vector<ImageSpec> specs;
+    std::vector<ImageRecipe> recipes;
 
     auto knob = [&] (const char* name, bool fromCentre, bool enabled)
     {
-        specs.push_back ({ name, 36, 4356, 121, false,
+        recipes.push_back ({ name, 36, 4356, 121, false,
                            [=] (juce::Graphics& g, const juce::Rectangle<int>& f, int i) { paintKnob (g, f, i, fromCentre, enabled); } });
     };
     knob ("knob-alt.png", true, true);
@@ -484,22 +484,22 @@ std::vector<ImageSpec> allImages (juce::Typeface::Ptr regular, juce::Typeface::P
     knob ("knob.png", false, true);
     knob ("knob-disabled.png", false, false);
 
-    specs.push_back ({ "tick.png", 10, 10, 1, false, paintTick });
+    recipes.push_back ({ "tick.png", 10, 10, 1, false, paintTick });
 
     const struct { const char* name; int width; } menus[] = {
         { "menu-quality.png", 127 }, { "menu-modulation-mode.png", 41 }, { "menu-pitchbend.png", 84 },
         { "menu-small-number.png", 34 }, { "menu-mode.png", 52 }, { "menu-wave.png", 60 },
         { "menu-routing.png", 90 }, { "menu-filter.png", 74 } };
     for (const auto& m : menus)
-        specs.push_back ({ m.name, m.width, 30, 2, false, paintMenu });
-    specs.push_back ({ "menu-lfo.png", 78, 60, 4, false, paintMenu });
+        recipes.push_back ({ m.name, m.width, 30, 2, false, paintMenu });
+    recipes.push_back ({ "menu-lfo.png", 78, 60, 4, false, paintMenu });
 
-    specs.push_back ({ "button-show.png", 17, 48, 3, false, paintShowButton });
-    specs.push_back ({ "button-macro-edit.png", 17, 64, 4, false, paintMacroEditButton });
+    recipes.push_back ({ "button-show.png", 17, 48, 3, false, paintShowButton });
+    recipes.push_back ({ "button-macro-edit.png", 17, 64, 4, false, paintMacroEditButton });
 
-    specs.push_back ({ "switch-envelope.png", 54, 57, 3, true,
+    recipes.push_back ({ "switch-envelope.png", 54, 57, 3, true,
                        [=] (juce::Graphics& g, const juce::Rectangle<int>& f, int i) { paintSwitch (g, faces, f, i, { "V", "1", "2" }); } });
-    specs.push_back ({ "switch-page.png", 234, 195, 13, true,
+    recipes.push_back ({ "switch-page.png", 234, 195, 13, true,
                        [=] (juce::Graphics& g, const juce::Rectangle<int>& f, int i)
                        { paintSwitch (g, faces, f, i, { "1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "V", "1", "2" }); } });
 
@@ -514,7 +514,7 @@ std::vector<ImageSpec> allImages (juce::Typeface::Ptr regular, juce::Typeface::P
         const juce::String caption (b.caption);
         const int frames = b.frames;
         const bool toggles = b.toggles;
-        specs.push_back ({ b.name, b.width, b.height, frames, false,
+        recipes.push_back ({ b.name, b.width, b.height, frames, false,
                            [=] (juce::Graphics& g, const juce::Rectangle<int>& f, int i)
                            { paintCaptionButton (g, faces, f, i, frames, toggles, caption); } });
     }
@@ -525,7 +525,7 @@ std::vector<ImageSpec> allImages (juce::Typeface::Ptr regular, juce::Typeface::P
     for (const auto& a : arrows)
     {
         const bool right = a.right, bar = a.bar;
-        specs.push_back ({ a.name, a.width, a.height, 3, false,
+        recipes.push_back ({ a.name, a.width, a.height, 3, false,
                            [=] (juce::Graphics& g, const juce::Rectangle<int>& f, int i) { paintArrowButton (g, f, i, right, bar); } });
     }
 
@@ -571,38 +571,38 @@ std::vector<ImageSpec> allImages (juce::Typeface::Ptr regular, juce::Typeface::P
             std::exit (1);
         }
         const int frames = toggles ? 4 : 3;
-        specs.push_back ({ t.name, 18, 18 * frames, frames, false,
+        recipes.push_back ({ t.name, 18, 18 * frames, frames, false,
                            [=] (juce::Graphics& g, const juce::Rectangle<int>& f, int i)
                            { paintGlyphButton (g, faces, f, i, frames, toggles, glyph); } });
     }
 
     for (int type = 1; type <= 3; ++type)
-        specs.push_back ({ type == 1 ? "point-handle-1.png" : type == 2 ? "point-handle-2.png" : "point-handle-3.png", 17, 17, 1, false,
+        recipes.push_back ({ type == 1 ? "point-handle-1.png" : type == 2 ? "point-handle-2.png" : "point-handle-3.png", 17, 17, 1, false,
                            [=] (juce::Graphics& g, const juce::Rectangle<int>& f, int) { paintPointHandle (g, f, type); } });
-    specs.push_back ({ "point-hover.png", 17, 18, 1, false,
+    recipes.push_back ({ "point-hover.png", 17, 18, 1, false,
                        [] (juce::Graphics& g, const juce::Rectangle<int>& f, int) { paintPointBrackets (g, f, false); } });
-    specs.push_back ({ "point-drag.png", 17, 18, 1, false,
+    recipes.push_back ({ "point-drag.png", 17, 18, 1, false,
                        [] (juce::Graphics& g, const juce::Rectangle<int>& f, int) { paintPointBrackets (g, f, true); } });
 
-    specs.push_back ({ "synth-page.png", 975, 728, 1, false,
+    recipes.push_back ({ "synth-page.png", 975, 728, 1, false,
                        [=] (juce::Graphics& g, const juce::Rectangle<int>&, int) { paintSynthPage (g, faces); } });
-    addBrowserImages (specs);
-    return specs;
+    addBrowserImages (recipes);
+    return recipes;
 }
 
-juce::Image render (const ImageSpec& spec)
+juce::Image render (const ImageRecipe& recipe)
 {
-    juce::Image image (juce::Image::ARGB, spec.width, spec.height, true, juce::SoftwareImageType());
+    juce::Image image (juce::Image::ARGB, recipe.width, recipe.height, true, juce::SoftwareImageType());
     juce::Graphics g (image);
-    const int frameWidth = spec.sideBySide ? spec.width / spec.frames : spec.width;
-    const int frameHeight = spec.sideBySide ? spec.height : spec.height / spec.frames;
-    for (int i = 0; i < spec.frames; ++i)
+    const int frameWidth = recipe.sideBySide ? recipe.width / recipe.frames : recipe.width;
+    const int frameHeight = recipe.sideBySide ? recipe.height : recipe.height / recipe.frames;
+    for (int i = 0; i < recipe.frames; ++i)
     {
-        const juce::Rectangle<int> frame (spec.sideBySide ? i * frameWidth : 0, spec.sideBySide ? 0 : i * frameHeight,
+        const juce::Rectangle<int> frame (recipe.sideBySide ? i * frameWidth : 0, recipe.sideBySide ? 0 : i * frameHeight,
                                           frameWidth, frameHeight);
         juce::Graphics::ScopedSaveState state (g);
         g.reduceClipRegion (frame);
-        spec.paintFrame (g, frame, i);
+        recipe.paintFrame (g, frame, i);
     }
     return image;
 }

@@ -35,14 +35,14 @@ int main (int argc, char** argv)
     const juce::File folder { juce::String (argv[3]) };
     folder.createDirectory();
 
-    const auto specs = vn::images::allImages (face, boldFace, boldData);
+    const auto recipes = vn::images::allImages (face, boldFace, boldData);
     for (int i = 4; i < argc; ++i)
     {
         const juce::String name (argv[i]);
-        const vn::images::ImageSpec* found = nullptr;
-        for (const auto& spec : specs)
-            if (name == spec.name)
-                found = &spec;
+        const vn::images::ImageRecipe* found = nullptr;
+        for (const auto& recipe : recipes)
+            if (name == recipe.name)
+                found = &recipe;
         if (found == nullptr)
         {
             std::fprintf (stderr, "polyra-images: no picture named %s\n", argv[i]);
