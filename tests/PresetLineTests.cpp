@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 using namespace vn;
 using namespace vn::test;
 
@@ -50,6 +52,13 @@ struct RowFixture : testing::Test
         show (0, &shared);
         pointerAway();  // the pointer may rest where an earlier window had its rows
         f.editor->takeCalls();
+    }
+
+    // A plain page does not own its children.
+    ~RowFixture() override
+    {
+        for (auto*& row : rows)
+            delete std::exchange (row, nullptr);
     }
 
     void show (int row, Preset* p, const juce::String& parentName = {}, int children = 0)
