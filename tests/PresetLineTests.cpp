@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <utility>
 
 using namespace vn;
@@ -233,7 +234,11 @@ TEST_F (RowFixture, RightClicksDoNothingOutsideModeratorMode)
     sendMouse (*rows[0], { 200, 12 }, {});
     pump (50);
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
-    EXPECT_EQ (f.editor->takeCalls(), (Calls { "showPresetDetails(aa11)" }));
+    // Under a slow build the display's real pointer can end the hover meanwhile; that is not what
+    // this test is about.
+    auto calls = f.editor->takeCalls();
+    calls.erase (std::remove (calls.begin(), calls.end(), "showPresetDetails(null)"), calls.end());
+    EXPECT_EQ (calls, (Calls { "showPresetDetails(aa11)" }));
 }
 
 TEST_F (RowFixture, PrivateSwitchAndDeleteButtonOfALocalPreset)
