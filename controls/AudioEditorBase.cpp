@@ -26,7 +26,7 @@
 namespace vn
 {
 const char* const AudioEditorBase::productInfoText =
-    "Polyra 2.1.2\n\nClick the Vantorel logo for additional information.";
+    "Polyra " POLYRA_EDITOR_VERSION_TEXT "\n\nClick the Vantorel logo for additional information.";
 
 AudioEditorBase::AudioEditorBase (AudioProcessorBase& p) : juce::AudioProcessorEditor (p), ControlEditor (p.dispatcher), owner (p)
 {

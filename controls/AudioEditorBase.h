@@ -13,6 +13,9 @@
 #include <utility>
 #include <vector>
 
+// The version the editor shows and names in the update address (a literal, to join others).
+#define POLYRA_EDITOR_VERSION_TEXT "2.1.2"
+
 namespace vn
 {
 class AudioControl;

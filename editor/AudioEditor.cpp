@@ -32,7 +32,7 @@
 namespace vn
 {
 const char* const AudioEditor::updateAddress =
-    "https://www.vantorel.com/web_app.py?page_name=update&product=polyra&version=2.1.2";
+    "https://www.vantorel.com/web_app.py?page_name=update&product=polyra&version=" POLYRA_EDITOR_VERSION_TEXT;
 
 namespace
 {
