@@ -33,8 +33,10 @@ KnobUnit::KnobUnit (AudioEditorBase* editorBase, int parameterIndex, const juce:
     addAndMakeVisible (knob);
     knob->addMouseListener (this, true);
 
+    // A pixel wider than the unit on each side, still centred under the knob: the built-in face
+    // sets "Crossfade" a little wider than 47 pixels.
     caption->setJustificationType (juce::Justification (20));
-    caption->setBounds (0, 36, width, 11);
+    caption->setBounds (-1, 36, width + 2, 11);
     addAndMakeVisible (caption);
     caption->addMouseListener (this, false);
 

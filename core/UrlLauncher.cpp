@@ -3,6 +3,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -10,17 +11,22 @@ extern char** environ;
 
 namespace vn
 {
-UrlLauncher::UrlLauncher (juce::String p) : program (std::move (p)) {}
-
-bool UrlLauncher::open (const juce::String& address) const
+namespace
 {
-    if (! (address.startsWithIgnoreCase ("http://") || address.startsWithIgnoreCase ("https://")))
-        return false;
-    const auto file = program.toStdString();
-    const auto argument = address.toStdString();
-    std::vector<char*> argv { const_cast<char*> (file.c_str()), const_cast<char*> (argument.c_str()), nullptr };
+std::mutex starterLock;
+UrlLauncher::Starter starterInUse;
+
+bool spawn (const juce::StringArray& command)
+{
+    std::vector<std::string> texts;
+    for (const auto& s : command)
+        texts.push_back (s.toStdString());
+    std::vector<char*> argv;
+    for (auto& t : texts)
+        argv.push_back (t.data());
+    argv.push_back (nullptr);
     pid_t child = 0;
-    if (posix_spawnp (&child, file.c_str(), nullptr, nullptr, argv.data(), environ) != 0)
+    if (posix_spawnp (&child, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
         return false;
     std::thread ([child] {
         int status = 0;
@@ -29,5 +35,34 @@ bool UrlLauncher::open (const juce::String& address) const
         }
     }).detach();
     return true;
+}
+} // namespace
+
+UrlLauncher::UrlLauncher (juce::String p) : program (std::move (p)) {}
+
+juce::StringArray UrlLauncher::commandFor (const juce::String& address) const
+{
+    if (! (address.startsWithIgnoreCase ("http://") || address.startsWithIgnoreCase ("https://")))
+        return {};
+    return { program, address };
+}
+
+bool UrlLauncher::open (const juce::String& address) const
+{
+    const auto command = commandFor (address);
+    if (command.isEmpty())
+        return false;
+    Starter starter;
+    {
+        const std::lock_guard<std::mutex> hold (starterLock);
+        starter = starterInUse;
+    }
+    return starter != nullptr ? starter (command) : spawn (command);
+}
+
+void UrlLauncher::setStarter (Starter starter)
+{
+    const std::lock_guard<std::mutex> hold (starterLock);
+    starterInUse = std::move (starter);
 }
 } // namespace vn

@@ -8,6 +8,7 @@
 #include "controls/Palette.h"
 #include "controls/ScrollableText.h"
 #include "core/Resources.h"
+#include "core/UrlLauncher.h"
 #include "editor/ProfileImage.h"
 #include "editor/ProfileLinks.h"
 #include "editor/Rating.h"
@@ -30,6 +31,7 @@ Label* makeLabel (juce::Component& parent, int x, int y, int w, int h)
 } // namespace
 
 PresetDetails::PresetDetails (AudioEditorBase* editor)
+    : linkOpener ([] (const juce::String& address) { UrlLauncher().open (address); })
 {
     setSize (305, 300);
     nameLabel = makeLabel (*this, 88, 2, 224, 14);

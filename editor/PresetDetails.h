@@ -34,7 +34,7 @@ public:
     void buttonClicked (juce::Button* button) override;
     void buttonStateChanged (juce::Button*) override {}
 
-    // Where a clicked link's address goes: the window hands in its browser launcher.
+    // Where a clicked link's address goes; the web browser, through vn::UrlLauncher, unless replaced.
     void setLinkOpener (std::function<void (const juce::String&)> opener) { linkOpener = std::move (opener); }
 
     Label& getNameLabel() const noexcept { return *nameLabel; }

@@ -9,6 +9,7 @@
 #include "controls/Button.h"
 #include "controls/ModalTextEditor.h"
 #include "core/EventIds.h"
+#include "core/UrlLauncher.h"
 #include "editor/PresetDetails.h"
 #include "editor/ProfileDialog.h"
 #include "editor/ProfileImage.h"
@@ -213,6 +214,77 @@ TEST_F (DetailsTest, ALinkButtonOpensItsEncodedAddress)
     clickCentre (details->getLinkOffImage (1));
     EXPECT_EQ (opened.size(), 1);
 }
+// The panel's own opener: what a click on a link would start, recorded instead of started.
+struct LaunchedLinkTest : testing::Test
+{
+    LaunchedLinkTest()
+    {
+        UrlLauncher::setStarter ([this] (const juce::StringArray& command) {
+            started.push_back (command);
+            return true;
+        });
+        details = new PresetDetails (f.editor.get());
+        details->setTopLeftPosition (650, 300);
+        f.editor->addPage (details);
+        pump (20);
+    }
+    ~LaunchedLinkTest() override { UrlLauncher::setStarter (nullptr); }
+
+    BrowserEditorFixture f;
+    PresetDetails* details = nullptr;
+    std::vector<juce::StringArray> started;
+    Preset preset { "aa11", "", "Warm Pad", "Mara", "2024-05-01", 5, 2, 3.5f, 0, true, 12, false };
+};
+
+TEST_F (LaunchedLinkTest, AHostileLinkTextStartsOnlyTheOpenerWithAnEncodedWebAddress)
+{
+    const char* const hostile[] = {
+        "a\"b'c",
+        "x; touch /tmp/pwned",
+        "$(touch /tmp/pwned)",
+        "`id`",
+        "my site\nsecond line\r",
+        "a&b|c>d<e",
+        "javascript:alert(1)",
+        "file:///etc/passwd",
+        "--help",
+        "%2e%2e/..\\~",
+        "caf\xc3\xa9 \xe2\x80\xae",
+    };
+    const juce::String urlSafe ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_./%");
+    for (const auto* text : hostile)
+        for (int link = 0; link < numProfileLinks; ++link)
+        {
+            const auto stored = juce::String::fromUTF8 (text);
+            SCOPED_TRACE (stored + " as link " + juce::String (link));
+            juce::String links[numProfileLinks];
+            links[link] = stored;
+            details->setDetails (&preset, {}, {}, links[0], links[1], links[2], links[3]);
+            pump (10);
+            started.clear();
+            for (int other = 0; other < numProfileLinks; ++other)
+                clickCentre (other == link ? static_cast<juce::Component&> (details->getLinkButton (other))
+                                           : details->getLinkOffImage (other));
+            ASSERT_EQ (started.size(), 1u);
+            const auto& command = started.front();
+            ASSERT_EQ (command.size(), 2);
+            EXPECT_EQ (command[0], "xdg-open");
+            const auto base = profileLinkBase (link);
+            ASSERT_TRUE (command[1].startsWith (base)) << command[1];
+            const auto rest = command[1].substring (base.length());
+            EXPECT_TRUE (rest.containsOnly (urlSafe)) << rest;
+            // Nothing is lost: decoding gives the stored text back.
+            EXPECT_EQ (juce::URL::removeEscapeChars (rest), stored);
+        }
+
+    // A missing link starts nothing.
+    details->setDetails (&preset, {}, {}, {}, {}, {}, {});
+    started.clear();
+    for (int link = 0; link < numProfileLinks; ++link)
+        clickCentre (details->getLinkOffImage (link));
+    EXPECT_TRUE (started.empty());
+}
+
 //==============================================================================
 // The profile events (133-138) and status texts posted on the editor's side, as "id 'text'".
 class ProfileEvents : public EventResponder

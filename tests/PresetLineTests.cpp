@@ -34,11 +34,13 @@ Preset makePreset (const char* hash, const char* name, const char* author, bool 
     return Preset (hash, "", name, author, "2024-05-01", 2, 0, 0.0f, 0, false, 12, isPrivate);
 }
 
-// A page of two rows on the window, the first showing a shared preset.
+// A page of two rows on the window, the first showing a shared preset. The display's real
+// pointer rests outside the window, so the synthetic input alone decides the hover.
 struct RowFixture : testing::Test
 {
     RowFixture()
     {
+        EXPECT_FALSE (f.editor->getScreenBounds().contains (parkedPointer)) << "the screen is too small";
         page = new juce::Component();
         page->setBounds (0, 0, 975, 728);
         page->setWantsKeyboardFocus (true);
@@ -75,6 +77,8 @@ struct RowFixture : testing::Test
         pump (20);
     }
 
+    // Parked before the window is put up.
+    juce::Point<int> parkedPointer = parkRealPointer();
     BrowserEditorFixture f;
     juce::Component* page = nullptr;
     PresetLine* rows[2] {};
@@ -234,11 +238,7 @@ TEST_F (RowFixture, RightClicksDoNothingOutsideModeratorMode)
     sendMouse (*rows[0], { 200, 12 }, {});
     pump (50);
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
-    // Under a slow build the display's real pointer can end the hover meanwhile; that is not what
-    // this test is about.
-    auto calls = f.editor->takeCalls();
-    calls.erase (std::remove (calls.begin(), calls.end(), "showPresetDetails(null)"), calls.end());
-    EXPECT_EQ (calls, (Calls { "showPresetDetails(aa11)" }));
+    EXPECT_EQ (f.editor->takeCalls(), (Calls { "showPresetDetails(aa11)" }));
 }
 
 TEST_F (RowFixture, PrivateSwitchAndDeleteButtonOfALocalPreset)

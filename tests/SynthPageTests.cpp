@@ -246,6 +246,49 @@ TEST_F (SynthPage, EveryRowKindSitsAtItsPlaceUnderItsParameterWithItsHelp)
     }
 }
 
+TEST_F (SynthPage, EveryKnobCaptionIsShownWholeUnderItsKnob)
+{
+    int units = 0;
+    for (auto* child : editor->getSynthPage()->getChildren())
+        if (auto* unit = dynamic_cast<KnobUnit*> (child))
+        {
+            ++units;
+            auto& caption = unit->getCaption();
+            const auto width = caption.getFont().getStringWidthFloat (caption.getText());
+            SCOPED_TRACE (caption.getText());
+            EXPECT_LE (width, (float) caption.getWidth());  // else it ends in an ellipsis
+            EXPECT_EQ (2 * caption.getX() + caption.getWidth(), unit->getWidth());
+            // The advance box may reach past the unit by less than the glyphs' side bearings.
+            EXPECT_LT (width - (float) unit->getWidth(), 2.0f);
+        }
+    EXPECT_GE (units, 30);
+}
+
+// The lowest row of light pixels in the area: the baseline of text without descenders.
+int lowestLightRow (const juce::Image& image, juce::Rectangle<int> area)
+{
+    int lowest = -1;
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (image.getPixelAt (x, y).getBrightness() > 0.45f)
+                lowest = y;
+    return lowest;
+}
+
+TEST_F (SynthPage, TheLfoLevelValuesStandOnTheBaselineOfTheirCaption)
+{
+    const auto page = test::snapshot (*editor->getSynthPage());
+    for (const int panelX : { 657, 801 })
+    {
+        SCOPED_TRACE (panelX);
+        const int caption = lowestLightRow (page, { panelX + 10, 345, 45, 22 });
+        const int value = lowestLightRow (page, { panelX + 55, 345, 30, 22 });
+        ASSERT_GT (caption, 345);
+        ASSERT_GT (value, 345);
+        EXPECT_EQ (caption, value);
+    }
+}
+
 TEST_F (SynthPage, ShowButtonsSitBesideTheirWaveMenusAndOnTheEnvelopeRow)
 {
     const std::pair<int, juce::Point<int>> places[] = {

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -65,5 +66,32 @@ TEST (UrlLauncher, OnlyWebAddressesAndStartableOpenersAreAccepted)
         EXPECT_FALSE (vn::UrlLauncher (opener.script.getFullPathName()).open (address)) << address;
     EXPECT_FALSE (opener.record.exists());
     EXPECT_FALSE (vn::UrlLauncher (opener.folder.getChildFile ("missing").getFullPathName()).open ("https://example.org"));
+}
+TEST (UrlLauncher, AGivenStarterGetsTheCommandInsteadOfAProgramStarting)
+{
+    std::vector<juce::StringArray> started;
+    vn::UrlLauncher::setStarter ([&started] (const juce::StringArray& command) {
+        started.push_back (command);
+        return false;
+    });
+    const struct { const char* address; bool accepted; } cases[] = {
+        { "https://example.org/a b;$(x)", true }, { "HTTP://example.org", true },
+        { "javascript:alert(1)", false }, { "file:///etc/passwd", false }, { "-v", false }, { " http://x", false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.address);
+        started.clear();
+        const auto command = vn::UrlLauncher().commandFor (c.address);
+        EXPECT_EQ (command, c.accepted ? juce::StringArray ("xdg-open", c.address) : juce::StringArray());
+        EXPECT_FALSE (vn::UrlLauncher().open (c.address));  // the starter's answer, or refused
+        EXPECT_EQ (started, c.accepted ? std::vector<juce::StringArray> { command } : std::vector<juce::StringArray> {});
+    }
+    vn::UrlLauncher::setStarter (nullptr);
+
+    RecordingOpener opener;
+    ASSERT_TRUE (vn::UrlLauncher (opener.script.getFullPathName()).open ("https://example.org"));
+    EXPECT_EQ (opener.waitForRecord(), "https://example.org\n");
+    EXPECT_TRUE (started.empty());
 }
 } // namespace

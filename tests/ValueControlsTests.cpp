@@ -237,7 +237,7 @@ TEST_F (ValueControlsTest, AKnobUnitPassesValuesOnAndDimsWhenDisabled)
     vn::KnobUnit unit (editor(), own, "Cutoff", vn::formatCutoff, false, "Help", 0.5f, true);
     EXPECT_EQ (unit.getBounds(), juce::Rectangle<int> (0, 0, 47, 57));
     EXPECT_EQ (unit.getKnob().getBounds(), juce::Rectangle<int> (6, 0, 36, 36));
-    EXPECT_EQ (unit.getCaption().getBounds(), juce::Rectangle<int> (0, 36, 47, 11));
+    EXPECT_EQ (unit.getCaption().getBounds(), juce::Rectangle<int> (-1, 36, 49, 11));
     EXPECT_EQ (unit.getDisplay().getBounds(), juce::Rectangle<int> (0, 47, 47, 10));
     EXPECT_EQ (unit.getKnob().getFrameCount(), 121);
 

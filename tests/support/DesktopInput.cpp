@@ -10,6 +10,13 @@ int ignoreError (Display*, XErrorEvent*)
 {
     return 0;
 }
+
+// The tests' own connection, open while the program runs.
+Display* testDisplay()
+{
+    static Display* display = XOpenDisplay (nullptr);
+    return display;
+}
 } // namespace
 
 void internWindowManagerAtoms()
@@ -18,7 +25,7 @@ void internWindowManagerAtoms()
     // already gone that arrives after that would otherwise end the program in Xlib's default one.
     XSetErrorHandler (ignoreError);
 
-    static Display* display = XOpenDisplay (nullptr);
+    auto* display = testDisplay();
     if (display == nullptr)
         return;
     const char* names[] = { "WM_PROTOCOLS", "WM_TAKE_FOCUS", "WM_DELETE_WINDOW", "_NET_WM_PING", "WM_CHANGE_STATE",
@@ -28,5 +35,17 @@ void internWindowManagerAtoms()
     for (const char* name : names)
         XInternAtom (display, name, False);
     XSync (display, False);
+}
+
+juce::Point<int> parkRealPointer()
+{
+    auto* display = testDisplay();
+    if (display == nullptr)
+        return {};
+    const int screen = DefaultScreen (display);
+    const juce::Point<int> corner (DisplayWidth (display, screen) - 1, DisplayHeight (display, screen) - 1);
+    XWarpPointer (display, None, RootWindow (display, screen), 0, 0, 0, 0, corner.x, corner.y);
+    XSync (display, False);
+    return corner;
 }
 } // namespace vn::test

@@ -22,6 +22,13 @@ namespace vn::test
 // ignored after JUCE's windowing has shut down.
 void internWindowManagerAtoms();
 
+/*  Moves the display's real pointer to the screen's bottom-right corner, outside the test windows,
+    and waits until the server has done it. With no window under it, the display sends no crossing
+    events of its own (a window mapped or lifted under the pointer would get one), so only the
+    synthetic input below moves the hover. Returns the corner, in screen pixels.
+*/
+juce::Point<int> parkRealPointer();
+
 // One GUI initialiser for the whole test program (register with AddGlobalTestEnvironment).
 class GuiEnvironment : public testing::Environment
 {

@@ -394,7 +394,8 @@ void paintSynthPage (juce::Graphics& g, const Faces& faces)
         panel (g, lfo.x, lfo.y, 140, lfo.h);
         heading (g, faces, lfo.name, lfo.x + 80, lfo.y + 3, 56);
         if (lfo.hasLevel)
-            label (g, faces, "Level", lfo.x + 18, lfo.y + 89, 36);
+            // Beside the level value (at lfo.x + 55, lfo.y + 87), on its baseline.
+            label (g, faces, "Level", lfo.x + 16, lfo.y + 92, 34, juce::Justification::bottomRight);
     }
 
     paintModulationMatrix (g, faces);
