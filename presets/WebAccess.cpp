@@ -34,12 +34,15 @@ juce::String unescape (const juce::String& text)
 WebAccess::WebAccess (EventPoster* poster_, PresetManager* presetManager_)
     : juce::Thread ("WebAccess"), poster (poster_), presetManager (presetManager_), serviceUrl (defaultServiceUrl())
 {
+    addListener (this);
 }
 
 WebAccess::~WebAccess()
 {
-    // The owner stops the thread first; this only guards against a thread left running.
-    stopThread (1000);
+    // The owner stops the thread first. Never by force: the exit request cancels the transfer,
+    // so the thread ends by itself.
+    stopThread (-1);
+    removeListener (this);
 }
 
 juce::String WebAccess::defaultServiceUrl()
@@ -47,7 +50,8 @@ juce::String WebAccess::defaultServiceUrl()
     return juce::String (POLYRA_SERVICE_SCHEME) + "://" + POLYRA_SERVICE_HOST + "/polyra/online.py";
 }
 
-bool WebAccess::setTestServer (const juce::String& url, int firstPauseMs, int maxPauseMs, int attemptLimitMs_)
+bool WebAccess::setTestServer (const juce::String& url, int firstPauseMs, int maxPauseMs, int attemptLimitMs_,
+                               int readTimeoutMs_)
 {
     if (! url.startsWith ("http://127.0.0.1:"))
         return false;
@@ -55,6 +59,7 @@ bool WebAccess::setTestServer (const juce::String& url, int firstPauseMs, int ma
     firstRetryPauseMs = firstPauseMs;
     maxRetryPauseMs = maxPauseMs;
     attemptLimitMs = attemptLimitMs_;
+    readTimeoutMs = readTimeoutMs_;
     return true;
 }
 
@@ -208,21 +213,24 @@ WebReply WebAccess::performRequest (const WebPairs& pairs, const juce::String& e
     const auto text = buildRequestText (pairs, email);
     if (text.isEmpty())
         return {};
-    // startThread clears this thread's exit request, so a cancel is also read from the client.
-    if (presetManager != nullptr && presetManager->getSyncThread().threadShouldExit())
-        return {};
 
     for (int attempt = 0;; ++attempt)
     {
+        // Until this request has started the thread, its exit flag may be left from an earlier,
+        // cancelled run (startThread clears it), so only the client's own flag counts then.
+        const auto cancelled = [this, attempt] { return attempt > 0 ? exitRequested() : clientExitRequested(); };
+        if (cancelled())
+            return {};
+
         // A retry waits a little longer each time, so an offline machine does not hammer the
         // service; a cancel cuts the pause short.
         if (attempt > 0 && ! pause (retryPauseMs (attempt)))
             return {};
 
-        // A transfer abandoned by a cancel may still be ending; it ends within its time limit.
+        // A transfer abandoned by a cancel may still be ending; it ends promptly.
         while (isThreadRunning())
         {
-            if (presetManager != nullptr && presetManager->getSyncThread().threadShouldExit())
+            if (cancelled())
                 return {};
             juce::Thread::sleep (pollIntervalMs);
         }
@@ -230,12 +238,20 @@ WebReply WebAccess::performRequest (const WebPairs& pairs, const juce::String& e
         requestUrl = juce::URL (serviceUrl)
                          .withParameter ("crc0", checksumField (text))
                          .withParameter ("data", dataField (text));
+        abandoned = false;
         startThread();
 
+        const auto started = juce::Time::getMillisecondCounter();
         for (int counter = 0; isThreadRunning(); ++counter)
         {
-            if (threadShouldExit())
+            if (exitRequested())
+            {
+                abandonTransfer();
                 return {};
+            }
+            // Endless keep-alive lines end the attempt.
+            if (juce::Time::getMillisecondCounter() - started > (juce::uint32) attemptLimitMs)
+                abandonTransfer();
             if (presetManager != nullptr)
             {
                 auto status = presetManager->getStatusText();
@@ -245,7 +261,7 @@ WebReply WebAccess::performRequest (const WebPairs& pairs, const juce::String& e
             }
             juce::Thread::sleep (pollIntervalMs);
         }
-        if (threadShouldExit())
+        if (exitRequested())
             return {};
 
         juce::String payload, escaped;
@@ -265,15 +281,25 @@ WebReply WebAccess::performRequest (const WebPairs& pairs, const juce::String& e
     }
 }
 
+bool WebAccess::clientExitRequested() const
+{
+    return presetManager != nullptr && presetManager->getSyncThread().threadShouldExit();
+}
+
+bool WebAccess::exitRequested() const
+{
+    return threadShouldExit() || clientExitRequested();
+}
+
 bool WebAccess::pause (int ms)
 {
     for (int waited = 0; waited < ms; waited += pollIntervalMs)
     {
-        if (threadShouldExit())
+        if (exitRequested())
             return false;
         juce::Thread::sleep (juce::jmin (pollIntervalMs, ms - waited));
     }
-    return ! threadShouldExit();
+    return ! exitRequested();
 }
 
 void WebAccess::postMessageBox (const juce::String& text)
@@ -283,60 +309,95 @@ void WebAccess::postMessageBox (const juce::String& text)
 }
 
 //==============================================================================
+void WebAccess::abandonTransfer()
+{
+    abandoned = true;
+    const std::lock_guard<std::mutex> g (transferLock);
+    if (transfer != nullptr)
+        transfer->cancel();
+}
+
+void WebAccess::exitSignalSent()
+{
+    abandonTransfer();
+}
+
 bool WebAccess::keepGoing (void* context, int, int)
 {
-    return ! static_cast<WebAccess*> (context)->threadShouldExit();
+    auto* self = static_cast<WebAccess*> (context);
+    return ! self->threadShouldExit() && ! self->abandoned;
+}
+
+bool WebAccess::postDataSendProgress (juce::WebInputStream&, int bytesSent, int totalBytes)
+{
+    return keepGoing (this, bytesSent, totalBytes);
 }
 
 void WebAccess::run()
 {
     replyLines.clear();
-    auto stream = requestUrl.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inPostData)
-                                                    .withProgressCallback ([this] (int sent, int total)
-                                                                           { return keepGoing (this, sent, total); })
-                                                    .withConnectionTimeoutMs (0));
-    if (stream == nullptr)
-        return;
+    juce::WebInputStream stream (requestUrl, true);
+    stream.withConnectionTimeout (readTimeoutMs);
+    {
+        const std::lock_guard<std::mutex> g (transferLock);
+        if (threadShouldExit() || abandoned)
+            return;
+        transfer = &stream;
+    }
 
+    bool failed = ! stream.connect (this);
+    if (! failed)
+        readReply (stream);
+    {
+        // Cancelling happens under this lock only, so the stream's state can be read here.
+        const std::lock_guard<std::mutex> g (transferLock);
+        failed = failed || stream.isError();
+        transfer = nullptr;
+    }
+    // A transfer cut short (timeout, dropped connection, cancel) leaves no lines.
+    if (failed || threadShouldExit() || abandoned)
+        replyLines.clear();
+}
+
+void WebAccess::readReply (juce::WebInputStream& stream)
+{
     // Every byte is untrusted: the reply, and the time it may take, are capped.
     const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) attemptLimitMs;
     std::int64_t total = 0;
-    juce::MemoryBlock pending;
-    char buffer[8192];
-    const auto takeLine = [this] (const juce::MemoryBlock& bytes)
+    juce::MemoryOutputStream pending;
+    const auto takeLine = [this, &pending]
     {
-        auto line = juce::String::fromUTF8 ((const char*) bytes.getData(), (int) bytes.getSize());
+        auto line = juce::String::fromUTF8 ((const char*) pending.getData(), (int) pending.getDataSize());
         if (line.isNotEmpty() && line != "WAIT")
             replyLines.add (line);
+        pending.reset();
     };
 
+    char buffer[8192];
     for (;;)
     {
-        if (threadShouldExit() || juce::Time::getMillisecondCounter() > deadline || total > maxReplyBytes)
+        // A read returns less than asked for only once the transfer has ended or was cancelled.
+        const auto got = stream.read (buffer, (int) sizeof (buffer));
+        total += juce::jmax (0, got);
+        if (threadShouldExit() || abandoned || juce::Time::getMillisecondCounter() > deadline || total > maxReplyBytes)
         {
             replyLines.clear();
             return;
         }
-        const auto got = stream->read (buffer, (int) sizeof (buffer));
-        if (got <= 0)
-        {
-            if (stream->isExhausted() || got < 0)
-                break;
-            juce::Thread::sleep (pollIntervalMs);
-            continue;
-        }
-        total += got;
+        int lineStart = 0;
         for (int i = 0; i < got; ++i)
         {
-            if (buffer[i] == '\n' || buffer[i] == '\r')
-            {
-                takeLine (pending);
-                pending.reset();
-            }
-            else
-                pending.append (buffer + i, 1);
+            if (buffer[i] != '\n' && buffer[i] != '\r')
+                continue;
+            pending.write (buffer + lineStart, (size_t) (i - lineStart));
+            takeLine();
+            lineStart = i + 1;
         }
+        if (got > lineStart)
+            pending.write (buffer + lineStart, (size_t) (got - lineStart));
+        if (got < (int) sizeof (buffer))
+            break;
     }
-    takeLine (pending);
+    takeLine();
 }
 } // namespace vn

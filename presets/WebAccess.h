@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -27,7 +28,13 @@ using WebPairs = std::vector<std::pair<juce::String, juce::String>>;
 // The community web service's request client: one request at a time, each transfer on this
 // worker thread ("WebAccess"). The preset manager creates it, never starts it itself, and
 // stops it (asking it to exit and waking it) before deleting it.
-class WebAccess : public juce::Thread
+//
+// Every wait ends by itself: a transfer that receives nothing for readTimeoutMs, or that runs
+// longer than the attempt limit, is abandoned, and an exit request abandons it at once (the
+// stream is cancelled from the asking thread), so the worker always ends promptly.
+class WebAccess : public juce::Thread,
+                  private juce::Thread::Listener,
+                  private juce::WebInputStream::Listener
 {
 public:
     // poster: the processor's node, for message boxes (null posts none).
@@ -74,8 +81,12 @@ public:
     const juce::String& getServiceUrl() const { return serviceUrl; }
 
     // Test-only: points this client at a loopback server ("http://127.0.0.1:port/..."), with
-    // shorter pauses and time limit. Anything not on 127.0.0.1 is refused.
-    bool setTestServer (const juce::String& url, int firstPauseMs, int maxPauseMs, int attemptLimitMs);
+    // shorter pauses and time limits. Anything not on 127.0.0.1 is refused.
+    bool setTestServer (const juce::String& url, int firstPauseMs, int maxPauseMs, int attemptLimitMs,
+                        int readTimeoutMs = 2000);
+
+    // Abandons the transfer in flight, if any (any thread).
+    void abandonTransfer();
 
     // Caps on an untrusted reply.
     static constexpr std::int64_t maxReplyBytes = 64 << 20;
@@ -97,9 +108,24 @@ private:
     int maxRetryPauseMs = 5000;
     // An attempt that keeps receiving (endless keep-alive lines) ends after this long.
     int attemptLimitMs = 120000;
+    // Connection timeout, and the time without data after which the transfer is given up.
+    int readTimeoutMs = 30000;
+
+    // The stream being read, so that another thread can cancel it.
+    std::mutex transferLock;
+    juce::WebInputStream* transfer = nullptr;
+    std::atomic<bool> abandoned { false };
 
     void postMessageBox (const juce::String& text);
     // Sleeps in poll steps; false when an exit was asked for meanwhile.
     bool pause (int ms);
+    // The sync thread, this client's only caller, was asked to exit.
+    bool clientExitRequested() const;
+    // This thread or its client was asked to exit.
+    bool exitRequested() const;
+    void readReply (juce::WebInputStream& stream);
+
+    void exitSignalSent() override;
+    bool postDataSendProgress (juce::WebInputStream&, int bytesSent, int totalBytes) override;
 };
 } // namespace vn
