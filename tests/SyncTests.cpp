@@ -21,6 +21,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <deque>
+#include <functional>
 #include <mutex>
 
 namespace
@@ -221,9 +222,38 @@ public:
         return with (config, "misbehave", m);
     }
 
-    void connect (TestServer& server, int attemptLimitMs = 5000)
+    void connect (TestServer& server, int attemptLimitMs = 5000, int readTimeoutMs = 2000, int firstPauseMs = 10)
     {
-        ASSERT_TRUE (manager->getWebAccess().setTestServer (server.url(), 10, 40, attemptLimitMs));
+        ASSERT_TRUE (manager->getWebAccess().setTestServer (server.url(), firstPauseMs, juce::jmax (40, firstPauseMs),
+                                                            attemptLimitMs, readTimeoutMs));
+    }
+
+    static bool waitFor (const std::function<bool()>& condition, int timeoutMs = 20000)
+    {
+        const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounter() > until)
+                return false;
+            juce::Thread::sleep (5);
+        }
+        return true;
+    }
+
+    static bool hasRequest (TestServer& server, const juce::String& action)
+    {
+        for (auto& r : server.requests())
+            if (TestServer::action (r) == action)
+                return true;
+        return false;
+    }
+
+    // The tables are all there, the file is sound and the catalogue is the one given.
+    void expectIntactDatabase (const std::string& names)
+    {
+        EXPECT_EQ (value ("PRAGMA integrity_check;"), "ok");
+        EXPECT_EQ (value ("SELECT COUNT(*) FROM sqlite_master WHERE name IN ('presets_4','users_4','queue_2','info');"), "4");
+        EXPECT_EQ (presetNames(), names);
     }
 
     void sync (int timeoutMs = 60000)
@@ -813,5 +843,108 @@ TEST_F (SyncTest, AWaitingRequestGainsADotEveryHalfSecond)
     EXPECT_TRUE (calls.contains ("Contact server.")) << calls.joinIntoString ("|");
     EXPECT_TRUE (calls.contains ("Contact server...")) << calls.joinIntoString ("|");
     EXPECT_FALSE (calls.contains ("Contact server....")) << calls.joinIntoString ("|");
+}
+} // namespace
+
+namespace
+{
+// What JUCE logs; a thread ended by force would be logged here.
+class LogRecorder : public juce::Logger
+{
+public:
+    LogRecorder() { juce::Logger::setCurrentLogger (this); }
+    ~LogRecorder() override { juce::Logger::setCurrentLogger (nullptr); }
+    void logMessage (const juce::String& message) override
+    {
+        const std::lock_guard<std::mutex> g (mutex);
+        lines.add (message);
+    }
+    juce::String text()
+    {
+        const std::lock_guard<std::mutex> g (mutex);
+        return lines.joinIntoString ("\n");
+    }
+
+private:
+    std::mutex mutex;
+    juce::StringArray lines;
+};
+
+TEST_F (SyncTest, ShutDownInEveryPhaseWaitsForTheWorkersWithoutForce)
+{
+    LogRecorder log;
+    TextAnswers script;  // never served: the test thread runs no message loop meanwhile
+    AnsweringProcessor dialogs (script);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (dialogs.createEditor());
+
+    juce::var bigCatalogue;
+    {
+        auto c = goodConfig();
+        auto* lines = c["catalogue"].getArray();
+        for (int i = 0; i < 40000; ++i)
+            lines->insert (1, presetLine ("h" + juce::String (i), "Bulk " + juce::String (i)));
+        bigCatalogue = c;
+    }
+    const auto requested = [] (const char* action) { return [action] (SyncTest& t, TestServer& s) { return hasRequest (s, action); }; };
+    const auto after = [] (const char* action) { return [action] (SyncTest& t, TestServer& s) { return hasRequest (s, action) && (juce::Thread::sleep (300), true); }; };
+
+    struct Case
+    {
+        const char* phase;
+        juce::String email, userName;
+        std::function<juce::var (SyncTest&)> config;
+        std::function<bool (SyncTest&, TestServer&)> reached;
+        int firstPauseMs = 10;
+    } cases[] = {
+        { "e-mail dialog", "", "tester", [] (SyncTest& t) { return t.goodConfig(); },
+          [] (SyncTest&, TestServer&) { juce::Thread::sleep (300); return true; } },
+        { "user name request", "me@example.org", "tester",
+          [] (SyncTest& t) { return with (misbehave (t.goodConfig(), "get_username", "endless_wait"), "wait_seconds", 30); },
+          requested ("get_username") },
+        { "user name dialog", "me@example.org", "", [] (SyncTest& t) { return with (t.goodConfig(), "username", "Unknown"); },
+          after ("get_username") },
+        { "upload", "me@example.org", "tester",
+          [] (SyncTest& t) { return with (misbehave (t.goodConfig(), "queue", "endless_wait"), "wait_seconds", 30); },
+          requested ("queue") },
+        { "pause between attempts", "me@example.org", "tester",
+          [] (SyncTest& t) { return misbehave (t.goodConfig(), "get_db", "silent"); }, after ("get_db"), 20000 },
+        { "stalled catalogue", "me@example.org", "tester",
+          [] (SyncTest& t) { return with (misbehave (t.goodConfig(), "get_db", "stall"), "stall_seconds", 30); },
+          after ("get_db") },
+        { "catalogue parse under the database lock", "me@example.org", "tester",
+          [&bigCatalogue] (SyncTest&) { return bigCatalogue; },
+          [] (SyncTest& t, TestServer&) { return t.manager->getStatusText().startsWith ("Parse data"); } },
+        { "file download", "me@example.org", "tester",
+          [] (SyncTest& t) { return with (misbehave (t.goodConfig(), "get_file", "endless_wait"), "wait_seconds", 30); },
+          requested ("get_file") },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.phase);
+        manager.reset();
+        vn::test::wipeStore();
+        manager = std::make_unique<vn::PresetManager> (&dialogs);
+        manager->setEmail (c.email);
+        manager->setUserName (c.userName);
+        auto& db = manager->getDatabase();
+        db.enqueueCommand ("set_rating", presets[0].hash, "value", "4");
+        // A shared preset without author, so that a sync without user name asks for one.
+        RawDb (vn::test::databaseFile()).exec ("INSERT INTO presets_4(hash, name, author, private) VALUES('"
+                                               + presets[1].hash + "', 'Shared', '', 0);");
+        const auto before = presetNames();
+        TestServer server (c.config (*this));
+        connect (server, 60000, 20000, c.firstPauseMs);
+
+        manager->startSync();
+        ASSERT_TRUE (waitFor ([&] { return c.reached (*this, server); }));
+        ASSERT_TRUE (manager->getSyncThread().isThreadRunning());
+        const auto started = juce::Time::getMillisecondCounter();
+        manager.reset();
+        EXPECT_LT (juce::Time::getMillisecondCounter() - started, 3000u);
+        EXPECT_FALSE (log.text().containsIgnoreCase ("kill")) << log.text();
+        expectIntactDatabase (before);
+    }
+    editor.reset();
 }
 } // namespace
