@@ -514,6 +514,8 @@ TEST_F (SyncTest, HostileServerWritesNothingOutsideTheStoreAndLosesNoTable)
         const char* name;
         std::function<juce::var (SyncTest&)> config;
         bool swaps;  // whether the catalogue is taken in
+        int attemptLimitMs = 1500;
+        bool stallsOnce = false;  // the first catalogue request stalls, the second is answered
     } cases[] = {
         { "path traversal in a hash",
           [&] (SyncTest& t) {
@@ -570,9 +572,24 @@ TEST_F (SyncTest, HostileServerWritesNothingOutsideTheStoreAndLosesNoTable)
               c["catalogue"].getArray()->removeRange (3, 2);
               return c;
           }, false },
-        { "endless wait", [&] (SyncTest& t) { return with (misbehave (t.goodConfig(), "get_db", "endless_wait"), "wait_seconds", 2); }, false },
+        { "endless wait",
+          [&] (SyncTest& t) {
+              auto c = with (misbehave (t.goodConfig(), "get_db", "endless_wait"), "wait_seconds", 60);
+              return with (c, "wait_interval", 0.005);
+          }, false, 300 },
         { "gigabyte bomb", [&] (SyncTest& t) { return with (misbehave (t.goodConfig(), "get_db", "bomb"), "bomb_mib", 3072); }, false },
         { "dropped connection", [&] (SyncTest& t) { return misbehave (t.goodConfig(), "get_db", "drop"); }, false },
+        { "dropped connection in a file", [&] (SyncTest& t) { return misbehave (t.goodConfig(), "get_file", "drop"); }, false },
+        { "stalled connection",
+          [&] (SyncTest& t) {
+              auto c = with (misbehave (t.goodConfig(), "get_db", "stall"), "stall_seconds", 30);
+              return with (c, "misbehave_limit", juce::JSON::parse ("{\"get_db\": 1}"));
+          }, true, 60000, true },
+        { "stalled mid-transfer",
+          [&] (SyncTest& t) {
+              auto c = with (misbehave (t.goodConfig(), "get_db", "stall_mid"), "stall_seconds", 30);
+              return with (c, "misbehave_limit", juce::JSON::parse ("{\"get_db\": 1}"));
+          }, true, 60000, true },
     };
 
     for (auto& c : cases)
@@ -585,8 +602,19 @@ TEST_F (SyncTest, HostileServerWritesNothingOutsideTheStoreAndLosesNoTable)
         manager->setEmail ("tester@example.org");
         const auto before = presetNames();
         TestServer server (c.config (*this));
-        connect (server, 1500);
+        connect (server, c.attemptLimitMs, 1000);
         sync (120000);
+        if (c.stallsOnce)
+        {
+            // The read timeout, not the server, ended the stalled attempt.
+            juce::Array<double> times;
+            for (auto& r : server.requests())
+                if (TestServer::action (r) == "get_db")
+                    times.add ((double) r["time"]);
+            ASSERT_EQ (times.size(), 2);
+            EXPECT_GT (times[1] - times[0], 0.9);
+            EXPECT_LT (times[1] - times[0], 10.0);
+        }
         EXPECT_FALSE (outside.exists());
         EXPECT_EQ (value ("SELECT COUNT(*) FROM sqlite_master WHERE name IN ('presets_4','users_4','queue_2');"), "3");
         if (c.swaps)
