@@ -7,6 +7,7 @@
 #include "presets/PresetManager.h"
 #include "presets/SyncThread.h"
 
+#include <curl/curl.h>
 #include <zlib.h>
 
 #ifndef POLYRA_SERVICE_SCHEME
@@ -34,15 +35,16 @@ juce::String unescape (const juce::String& text)
 WebAccess::WebAccess (EventPoster* poster_, PresetManager* presetManager_)
     : juce::Thread ("WebAccess"), poster (poster_), presetManager (presetManager_), serviceUrl (defaultServiceUrl())
 {
-    addListener (this);
+    // Once per process, before any transfer thread runs.
+    static const bool curlReady = curl_global_init (CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    juce::ignoreUnused (curlReady);
 }
 
 WebAccess::~WebAccess()
 {
-    // The owner stops the thread first. Never by force: the exit request cancels the transfer,
-    // so the thread ends by itself.
+    // The owner stops the thread first. Never by force: a transfer notices the exit request
+    // within about a second and the thread ends by itself.
     stopThread (-1);
-    removeListener (this);
 }
 
 juce::String WebAccess::defaultServiceUrl()
@@ -246,12 +248,12 @@ WebReply WebAccess::performRequest (const WebPairs& pairs, const juce::String& e
         {
             if (exitRequested())
             {
-                abandonTransfer();
+                abandoned = true;
                 return {};
             }
             // Endless keep-alive lines end the attempt.
             if (juce::Time::getMillisecondCounter() - started > (juce::uint32) attemptLimitMs)
-                abandonTransfer();
+                abandoned = true;
             if (presetManager != nullptr)
             {
                 auto status = presetManager->getStatusText();
@@ -309,95 +311,102 @@ void WebAccess::postMessageBox (const juce::String& text)
 }
 
 //==============================================================================
-void WebAccess::abandonTransfer()
-{
-    abandoned = true;
-    const std::lock_guard<std::mutex> g (transferLock);
-    if (transfer != nullptr)
-        transfer->cancel();
-}
-
-void WebAccess::exitSignalSent()
-{
-    abandonTransfer();
-}
-
 bool WebAccess::keepGoing (void* context, int, int)
 {
     auto* self = static_cast<WebAccess*> (context);
     return ! self->threadShouldExit() && ! self->abandoned;
 }
 
-bool WebAccess::postDataSendProgress (juce::WebInputStream&, int bytesSent, int totalBytes)
+int WebAccess::progressCallback (void* context, std::int64_t, std::int64_t, std::int64_t uploadTotal, std::int64_t uploaded)
 {
-    return keepGoing (this, bytesSent, totalBytes);
+    // libcurl calls this about once a second even while nothing moves; non-zero aborts.
+    auto* self = static_cast<WebAccess*> (context);
+    const auto now = juce::Time::getMillisecondCounter();
+    if (uploaded != self->sentBytes)
+    {
+        self->sentBytes = uploaded;
+        self->lastActivityMs = now;
+    }
+    // The read timeout: nothing sent or received for that long.
+    if (now - self->lastActivityMs > (juce::uint32) self->readTimeoutMs)
+        return 1;
+    return keepGoing (context, (int) uploaded, (int) uploadTotal) ? 0 : 1;
+}
+
+std::size_t WebAccess::writeCallback (char* data, std::size_t size, std::size_t count, void* context)
+{
+    return static_cast<WebAccess*> (context)->receive (data, size * count) ? size * count : 0;
+}
+
+void WebAccess::takePendingLine()
+{
+    auto line = juce::String::fromUTF8 ((const char*) pendingLine.getData(), (int) pendingLine.getDataSize());
+    if (line.isNotEmpty() && line != "WAIT")
+        replyLines.add (line);
+    pendingLine.reset();
+}
+
+bool WebAccess::receive (const char* data, std::size_t size)
+{
+    // Every byte is untrusted: the reply's size is capped.
+    receivedBytes += (std::int64_t) size;
+    lastActivityMs = juce::Time::getMillisecondCounter();
+    if (threadShouldExit() || abandoned || receivedBytes > maxReplyBytes)
+        return false;
+    std::size_t lineStart = 0;
+    for (std::size_t i = 0; i < size; ++i)
+    {
+        if (data[i] != '\n' && data[i] != '\r')
+            continue;
+        pendingLine.write (data + lineStart, i - lineStart);
+        takePendingLine();
+        lineStart = i + 1;
+    }
+    pendingLine.write (data + lineStart, size - lineStart);
+    return true;
 }
 
 void WebAccess::run()
 {
     replyLines.clear();
-    juce::WebInputStream stream (requestUrl, true);
-    stream.withConnectionTimeout (readTimeoutMs);
-    {
-        const std::lock_guard<std::mutex> g (transferLock);
-        if (threadShouldExit() || abandoned)
-            return;
-        transfer = &stream;
-    }
+    pendingLine.reset();
+    receivedBytes = 0;
+    sentBytes = 0;
+    lastActivityMs = juce::Time::getMillisecondCounter();
 
-    bool failed = ! stream.connect (this);
-    if (! failed)
-        readReply (stream);
+    // The form body "crc0=...&data=...", its values escaped as a form post escapes them.
+    juce::StringArray fields;
+    for (int i = 0; i < requestUrl.getParameterNames().size(); ++i)
+        fields.add (requestUrl.getParameterNames()[i] + "="
+                    + juce::URL::addEscapeChars (requestUrl.getParameterValues()[i], true));
+    const std::string body = fields.joinIntoString ("&").toStdString();
+    const std::string address = requestUrl.toString (false).toStdString();
+
+    CURL* curl = curl_easy_init();
+    if (curl == nullptr)
+        return;
+    const bool ready =
+        curl_easy_setopt (curl, CURLOPT_URL, address.c_str()) == CURLE_OK
+        && curl_easy_setopt (curl, CURLOPT_NOSIGNAL, 1L) == CURLE_OK
+        && curl_easy_setopt (curl, CURLOPT_POSTFIELDS, body.c_str()) == CURLE_OK
+        && curl_easy_setopt (curl, CURLOPT_POSTFIELDSIZE, (long) body.size()) == CURLE_OK
+        && curl_easy_setopt (curl, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK
+        && curl_easy_setopt (curl, CURLOPT_MAXREDIRS, 5L) == CURLE_OK
+        && curl_easy_setopt (curl, CURLOPT_CONNECTTIMEOUT_MS, (long) readTimeoutMs) == CURLE_OK
+        && curl_easy_setopt (curl, CURLOPT_WRITEFUNCTION, &WebAccess::writeCallback) == CURLE_OK
+        && curl_easy_setopt (curl, CURLOPT_WRITEDATA, this) == CURLE_OK
+        && curl_easy_setopt (curl, CURLOPT_NOPROGRESS, 0L) == CURLE_OK
+        && curl_easy_setopt (curl, CURLOPT_XFERINFOFUNCTION, &WebAccess::progressCallback) == CURLE_OK
+        && curl_easy_setopt (curl, CURLOPT_XFERINFODATA, this) == CURLE_OK;
+    const bool completed = ready && ! threadShouldExit() && curl_easy_perform (curl) == CURLE_OK;
+    curl_easy_cleanup (curl);
+
+    // A transfer cut short (timeout, dropped connection, cap, cancel) leaves no lines.
+    if (! completed || threadShouldExit() || abandoned)
     {
-        // Cancelling happens under this lock only, so the stream's state can be read here.
-        const std::lock_guard<std::mutex> g (transferLock);
-        failed = failed || stream.isError();
-        transfer = nullptr;
-    }
-    // A transfer cut short (timeout, dropped connection, cancel) leaves no lines.
-    if (failed || threadShouldExit() || abandoned)
         replyLines.clear();
-}
-
-void WebAccess::readReply (juce::WebInputStream& stream)
-{
-    // Every byte is untrusted: the reply, and the time it may take, are capped.
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) attemptLimitMs;
-    std::int64_t total = 0;
-    juce::MemoryOutputStream pending;
-    const auto takeLine = [this, &pending]
-    {
-        auto line = juce::String::fromUTF8 ((const char*) pending.getData(), (int) pending.getDataSize());
-        if (line.isNotEmpty() && line != "WAIT")
-            replyLines.add (line);
-        pending.reset();
-    };
-
-    char buffer[8192];
-    for (;;)
-    {
-        // A read returns less than asked for only once the transfer has ended or was cancelled.
-        const auto got = stream.read (buffer, (int) sizeof (buffer));
-        total += juce::jmax (0, got);
-        if (threadShouldExit() || abandoned || juce::Time::getMillisecondCounter() > deadline || total > maxReplyBytes)
-        {
-            replyLines.clear();
-            return;
-        }
-        int lineStart = 0;
-        for (int i = 0; i < got; ++i)
-        {
-            if (buffer[i] != '\n' && buffer[i] != '\r')
-                continue;
-            pending.write (buffer + lineStart, (size_t) (i - lineStart));
-            takeLine();
-            lineStart = i + 1;
-        }
-        if (got > lineStart)
-            pending.write (buffer + lineStart, (size_t) (got - lineStart));
-        if (got < (int) sizeof (buffer))
-            break;
+        return;
     }
-    takeLine();
+    takePendingLine();
 }
 } // namespace vn

@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -30,11 +29,11 @@ using WebPairs = std::vector<std::pair<juce::String, juce::String>>;
 // stops it (asking it to exit and waking it) before deleting it.
 //
 // Every wait ends by itself: a transfer that receives nothing for readTimeoutMs, or that runs
-// longer than the attempt limit, is abandoned, and an exit request abandons it at once (the
-// stream is cancelled from the asking thread), so the worker always ends promptly.
-class WebAccess : public juce::Thread,
-                  private juce::Thread::Listener,
-                  private juce::WebInputStream::Listener
+// longer than the attempt limit, is given up, and an exit request ends it within about a
+// second. The transfer runs on libcurl (JUCE's own HTTP backend here) directly, whose progress
+// callback lets this thread abort it by itself: JUCE's stream can only be stopped by
+// cancelling it from another thread, which races inside the stream.
+class WebAccess : public juce::Thread
 {
 public:
     // poster: the processor's node, for message boxes (null posts none).
@@ -85,9 +84,6 @@ public:
     bool setTestServer (const juce::String& url, int firstPauseMs, int maxPauseMs, int attemptLimitMs,
                         int readTimeoutMs = 2000);
 
-    // Abandons the transfer in flight, if any (any thread).
-    void abandonTransfer();
-
     // Caps on an untrusted reply.
     static constexpr std::int64_t maxReplyBytes = 64 << 20;
     static constexpr std::size_t maxInflatedBytes = 128 << 20;
@@ -111,10 +107,14 @@ private:
     // Connection timeout, and the time without data after which the transfer is given up.
     int readTimeoutMs = 30000;
 
-    // The stream being read, so that another thread can cancel it.
-    std::mutex transferLock;
-    juce::WebInputStream* transfer = nullptr;
+    // Set by the requester when the attempt has run past its limit.
     std::atomic<bool> abandoned { false };
+    // The line being received, the reply's size so far, and when a byte last went out or came
+    // in (this thread only).
+    juce::MemoryOutputStream pendingLine;
+    std::int64_t receivedBytes = 0;
+    std::int64_t sentBytes = 0;
+    juce::uint32 lastActivityMs = 0;
 
     void postMessageBox (const juce::String& text);
     // Sleeps in poll steps; false when an exit was asked for meanwhile.
@@ -123,9 +123,11 @@ private:
     bool clientExitRequested() const;
     // This thread or its client was asked to exit.
     bool exitRequested() const;
-    void readReply (juce::WebInputStream& stream);
+    // Takes received bytes into replyLines; false aborts the transfer.
+    bool receive (const char* data, std::size_t size);
+    void takePendingLine();
 
-    void exitSignalSent() override;
-    bool postDataSendProgress (juce::WebInputStream&, int bytesSent, int totalBytes) override;
+    static std::size_t writeCallback (char* data, std::size_t size, std::size_t count, void* context);
+    static int progressCallback (void* context, std::int64_t, std::int64_t, std::int64_t, std::int64_t);
 };
 } // namespace vn

@@ -491,9 +491,42 @@ TEST_F (SyncTest, CancelInEveryPhaseKeepsTheCurrentTables)
         EXPECT_EQ (presetNames(), namesBefore);
         EXPECT_EQ (value ("SELECT COUNT(*) FROM users_4;"), usersBefore);
     }
+    {
+        SCOPED_TRACE ("pause between attempts");
+        TestServer server (misbehave (goodConfig(), "get_db", "silent"));
+        connect (server, 5000, 2000, 20000);
+        manager->startSync();
+        ASSERT_TRUE (waitFor ([&] { return hasRequest (server, "get_db"); }));
+        juce::Thread::sleep (300);
+        const auto started = juce::Time::getMillisecondCounter();
+        manager->signalThreadsToExit();
+        ASSERT_TRUE (manager->getSyncThread().waitForThreadToExit (5000));
+        EXPECT_LT (juce::Time::getMillisecondCounter() - started, 1000u);
+        int attempts = 0;
+        for (auto& r : server.requests())
+            attempts += TestServer::action (r) == "get_db" ? 1 : 0;
+        EXPECT_EQ (attempts, 1);
+        EXPECT_EQ (presetNames(), namesBefore);
+    }
     TestServer server (goodConfig());
     connect (server);
     expectGoodSync (server);
+}
+
+TEST_F (SyncTest, ChangesMadeWhileTheCatalogueDownloadsSurviveTheSwap)
+{
+    // The first catalogue request stalls until the read timeout; meanwhile the user rates a preset.
+    auto config = with (misbehave (goodConfig(), "get_db", "stall"), "stall_seconds", 30);
+    TestServer server (with (config, "misbehave_limit", juce::JSON::parse ("{\"get_db\": 1}")));
+    connect (server, 60000, 1000);
+    manager->startSync();
+    ASSERT_TRUE (waitFor ([&] { return hasRequest (server, "get_db"); }));
+    manager->setRating (presets[0].hash, 5);
+    ASSERT_TRUE (manager->getSyncThread().waitForThreadToExit (30000));
+
+    EXPECT_EQ (presetNames(), "First|It's second");
+    EXPECT_EQ (value ("SELECT user_rating FROM presets_4 WHERE hash='" + presets[0].hash + "';"), "5");
+    EXPECT_EQ (value ("SELECT COUNT(*) FROM queue_2 WHERE key1='set_rating';"), "1");
 }
 
 TEST_F (SyncTest, HostileServerWritesNothingOutsideTheStoreAndLosesNoTable)
@@ -613,7 +646,7 @@ TEST_F (SyncTest, HostileServerWritesNothingOutsideTheStoreAndLosesNoTable)
                     times.add ((double) r["time"]);
             ASSERT_EQ (times.size(), 2);
             EXPECT_GT (times[1] - times[0], 0.9);
-            EXPECT_LT (times[1] - times[0], 10.0);
+            EXPECT_LT (times[1] - times[0], 5.0);
         }
         EXPECT_FALSE (outside.exists());
         EXPECT_EQ (value ("SELECT COUNT(*) FROM sqlite_master WHERE name IN ('presets_4','users_4','queue_2');"), "3");
@@ -624,6 +657,14 @@ TEST_F (SyncTest, HostileServerWritesNothingOutsideTheStoreAndLosesNoTable)
         }
         else
             EXPECT_EQ (presetNames(), before);
+        if (juce::String (c.name) == "corrupt preset")
+        {
+            EXPECT_EQ (manager->getSyncThread().getRejectedFiles(), 1);
+            EXPECT_TRUE (boxes->get().contains (vn::SyncThread::corruptDownloadText));
+            EXPECT_TRUE (stored (presets[0]));
+        }
+        if (juce::String (c.name) == "header planted in a teaser")
+            EXPECT_EQ (value ("SELECT teaser FROM users_4 WHERE name='mallory';"), "hi\n1#table:presets#name\nPlanted");
         EXPECT_FALSE (juce::File (vn::Files().getPathForHash (badPicture.hash)).exists());
         EXPECT_FALSE (juce::File (vn::Files().getPathForHash (damagedPng.hash)).exists());
         expectGoodSync (server);
@@ -810,13 +851,25 @@ public:
     void syncStarted() override { add ("started"); }
     void syncFinished() override { add ("finished"); }
     void setCancelButtonVisible (bool visible) override { add (visible ? "cancel shown" : "cancel hidden"); }
-    void setProgress (float) override {}
+    void setProgress (float value) override
+    {
+        const std::lock_guard<std::mutex> g (mutex);
+        const auto text = juce::String (value, 2);
+        if (progress.isEmpty() || progress[progress.size() - 1] != text)
+            progress.add (text);
+    }
     void setStatusText (const juce::String& text) override { add (text); }
 
     juce::StringArray get()
     {
         const std::lock_guard<std::mutex> g (mutex);
         return calls;
+    }
+    // Each value as "0.33", repeats folded.
+    juce::StringArray getProgress()
+    {
+        const std::lock_guard<std::mutex> g (mutex);
+        return progress;
     }
 
 private:
@@ -828,17 +881,22 @@ private:
     }
 
     std::mutex mutex;
-    juce::StringArray calls;
+    juce::StringArray calls, progress;
 };
 
 TEST_F (SyncTest, TheListenerSeesEveryStepAndTheWaitingDots)
 {
     StatusListener listener;
     manager->setListener (&listener);
+    manager->getDatabase().enqueueCommand ("set_rating", presets[0].hash, "value", "4");
+    manager->getDatabase().enqueueCommand ("set_tag", presets[1].hash, "value", "bass");
     TestServer server (goodConfig());
     connect (server);
     sync();
     manager->setListener (nullptr);
+
+    // Each step starts from 0: two queue rows, five catalogue lines, three files, the empty queue.
+    EXPECT_EQ (listener.getProgress().joinIntoString (" "), "0.00 0.50 0.00 0.20 0.40 0.60 0.80 0.00 0.33 0.67 0.00");
 
     auto calls = listener.get();
     calls.removeString ("");
