@@ -1034,3 +1034,35 @@ TEST_F (SyncTest, ShutDownInEveryPhaseWaitsForTheWorkersWithoutForce)
     editor.reset();
 }
 } // namespace
+
+namespace
+{
+TEST_F (SyncTest, AUserNameDialogWaitingForTheMessageThreadIsReleasedWhenTheEditorCloses)
+{
+    LogRecorder log;
+    TextAnswers script;
+    AnsweringProcessor dialogs (script);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (dialogs.createEditor());
+    manager.reset();
+    manager = std::make_unique<vn::PresetManager> (&dialogs);
+    manager->setEmail ("me@example.org");
+    manager->setUserName ({});
+    RawDb (vn::test::databaseFile()).exec ("INSERT INTO presets_4(hash, name, author, private) VALUES('" + presets[0].hash
+                                           + "', 'Shared', '', 0);");
+    const auto before = presetNames();
+    TestServer server (with (goodConfig(), "username", "Unknown"));
+    connect (server);
+
+    manager->startSync();
+    ASSERT_TRUE (waitFor ([&] { return hasRequest (server, "get_username"); }));
+    juce::Thread::sleep (300);  // the dialog request waits: this thread runs no message loop
+    ASSERT_TRUE (manager->getSyncThread().isThreadRunning());
+    editor.reset();
+    EXPECT_TRUE (manager->getSyncThread().waitForThreadToExit (1000));
+    EXPECT_TRUE (script.asked.isEmpty());
+    EXPECT_FALSE (hasRequest (server, "set_username"));
+    manager.reset();
+    EXPECT_FALSE (log.text().containsIgnoreCase ("kill")) << log.text();
+    expectIntactDatabase (before);
+}
+} // namespace
