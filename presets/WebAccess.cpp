@@ -57,6 +57,8 @@ bool WebAccess::setTestServer (const juce::String& url, int firstPauseMs, int ma
 {
     if (! url.startsWith ("http://127.0.0.1:"))
         return false;
+    // A transfer abandoned by a cancel may still be ending, and it reads these.
+    waitForThreadToExit (-1);
     serviceUrl = url;
     firstRetryPauseMs = firstPauseMs;
     maxRetryPauseMs = maxPauseMs;
