@@ -111,29 +111,39 @@ bool WebAccess::inflate (const void* data, std::size_t size, std::size_t maxSize
         return false;
     stream.next_in = (Bytef*) data;
     stream.avail_in = (uInt) size;
-    std::vector<Bytef> chunk (65536);
+    // Inflated in place into a buffer that doubles as needed, up to one byte past the cap.
+    const auto limit = maxSize + 1;
+    result.setSize (juce::jmin (limit, juce::jmax ((std::size_t) 65536, size * 4)));
+    std::size_t used = 0;
     int status = Z_OK;
     while (status == Z_OK)
     {
-        stream.next_out = chunk.data();
-        stream.avail_out = (uInt) chunk.size();
+        if (used == result.getSize())
+            result.setSize (juce::jmin (limit, used * 2));
+        const auto room = result.getSize() - used;
+        stream.next_out = (Bytef*) result.getData() + used;
+        stream.avail_out = (uInt) room;
         status = ::inflate (&stream, Z_NO_FLUSH);
         if (status != Z_OK && status != Z_STREAM_END)
             break;
-        const auto produced = chunk.size() - stream.avail_out;
-        if (result.getSize() + produced > maxSize)
+        const auto produced = room - stream.avail_out;
+        used += produced;
+        if (used > maxSize)
         {
             status = Z_MEM_ERROR;
             break;
         }
-        result.append (chunk.data(), produced);
         if (status == Z_OK && produced == 0 && stream.avail_in == 0)
             status = Z_BUF_ERROR;
     }
     inflateEnd (&stream);
     if (status != Z_STREAM_END)
+    {
         result.reset();
-    return status == Z_STREAM_END;
+        return false;
+    }
+    result.setSize (used);
+    return true;
 }
 
 WebAccess::Outcome WebAccess::interpretReply (const juce::StringArray& received, juce::String& payload, juce::String* escaped)
