@@ -20,9 +20,12 @@
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include <csignal>
 #include <deque>
 #include <functional>
 #include <mutex>
+
+#include <sys/resource.h>
 
 namespace
 {
@@ -207,6 +210,16 @@ public:
         f->setProperty (picture.hash, picture.payload);
         o->setProperty ("files", f);
         return o;
+    }
+
+    // The good catalogue with that many more presets (no files for them).
+    juce::var bulkConfig (int extraPresets)
+    {
+        auto c = goodConfig();
+        auto* lines = c["catalogue"].getArray();
+        for (int i = 0; i < extraPresets; ++i)
+            lines->insert (1, presetLine ("h" + juce::String (i), "Bulk " + juce::String (i)));
+        return c;
     }
 
     static juce::var with (juce::var config, const juce::String& key, const juce::var& value)
@@ -963,14 +976,7 @@ TEST_F (SyncTest, ShutDownInEveryPhaseWaitsForTheWorkersWithoutForce)
     AnsweringProcessor dialogs (script);
     std::unique_ptr<juce::AudioProcessorEditor> editor (dialogs.createEditor());
 
-    juce::var bigCatalogue;
-    {
-        auto c = goodConfig();
-        auto* lines = c["catalogue"].getArray();
-        for (int i = 0; i < 40000; ++i)
-            lines->insert (1, presetLine ("h" + juce::String (i), "Bulk " + juce::String (i)));
-        bigCatalogue = c;
-    }
+    const auto bigCatalogue = bulkConfig (40000);
     const auto requested = [] (const char* action) { return [action] (SyncTest& t, TestServer& s) { return hasRequest (s, action); }; };
     const auto after = [] (const char* action) { return [action] (SyncTest& t, TestServer& s) { return hasRequest (s, action) && (juce::Thread::sleep (300), true); }; };
 
@@ -1064,5 +1070,31 @@ TEST_F (SyncTest, AUserNameDialogWaitingForTheMessageThreadIsReleasedWhenTheEdit
     manager.reset();
     EXPECT_FALSE (log.text().containsIgnoreCase ("kill")) << log.text();
     expectIntactDatabase (before);
+}
+} // namespace
+
+namespace
+{
+TEST_F (SyncTest, ACatalogueThatCannotBeStoredSwapsNothing)
+{
+    // The database file may grow only a little: storing the catalogue fails part-way.
+    TestServer server (bulkConfig (20000));
+    connect (server, 60000, 20000);
+    const auto before = presetNames();
+    const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+    rlimit previous {};
+    ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &previous), 0);
+    rlimit limited = previous;
+    limited.rlim_cur = (rlim_t) vn::test::databaseFile().getSize() + 65536;
+    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &limited), 0);
+    sync();
+    setrlimit (RLIMIT_FSIZE, &previous);
+    std::signal (SIGXFSZ, previousHandler);
+
+    EXPECT_TRUE (hasRequest (server, "get_db"));
+    EXPECT_FALSE (hasRequest (server, "get_file"));
+    EXPECT_TRUE (boxes->get().joinIntoString ("\n").startsWith ("SQL Error")) << boxes->get().joinIntoString ("\n");
+    expectIntactDatabase (before);
+    expectGoodSync (server);
 }
 } // namespace
