@@ -393,6 +393,8 @@ void WebAccess::run()
                     + juce::URL::addEscapeChars (requestUrl.getParameterValues()[i], true));
     const std::string body = fields.joinIntoString ("&").toStdString();
     const std::string address = requestUrl.toString (false).toStdString();
+    // The headers JUCE's form post sends: curl's user agent and the form content type.
+    const std::string userAgent = std::string ("curl/") + curl_version_info (CURLVERSION_NOW)->version;
 
     CURL* curl = curl_easy_init();
     if (curl == nullptr)
@@ -400,6 +402,7 @@ void WebAccess::run()
     const bool ready =
         curl_easy_setopt (curl, CURLOPT_URL, address.c_str()) == CURLE_OK
         && curl_easy_setopt (curl, CURLOPT_NOSIGNAL, 1L) == CURLE_OK
+        && curl_easy_setopt (curl, CURLOPT_USERAGENT, userAgent.c_str()) == CURLE_OK
         && curl_easy_setopt (curl, CURLOPT_POSTFIELDS, body.c_str()) == CURLE_OK
         && curl_easy_setopt (curl, CURLOPT_POSTFIELDSIZE, (long) body.size()) == CURLE_OK
         && curl_easy_setopt (curl, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK

@@ -420,6 +420,8 @@ TEST_F (SyncTest, FullSyncUploadsTheQueueAndSwapsInTheCatalogue)
         EXPECT_TRUE ((bool) r["crc_ok"]);
         EXPECT_TRUE ((bool) r["zero"]);
         EXPECT_EQ (r["fields"][0].toString() + "," + r["fields"][1].toString(), "crc0,data");
+        EXPECT_EQ (r["content_type"].toString(), "application/x-www-form-urlencoded");
+        EXPECT_EQ (r["path"].toString(), "/polyra/online.py");
         EXPECT_TRUE (TestServer::pairText (r).endsWith ("&email=tester@example.org"));
     }
     EXPECT_EQ (actions.joinIntoString (","), "get_username,queue,queue,queue,get_db,get_file,get_file,get_file");

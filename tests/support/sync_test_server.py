@@ -86,7 +86,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
         text = text.rstrip("\0")
         pairs = [p.split("=", 1) for p in text.split("&")]
         entry = {"time": time.monotonic(), "fields": fields, "crc_ok": b64(hashlib.md5(text.encode()).digest()) == crc,
-                 "zero": zero, "pairs": pairs, "path": self.path}
+                 "zero": zero, "pairs": pairs, "path": self.path,
+                 "content_type": self.headers.get("Content-Type", "")}
         with lock, open(LOG, "a") as f:
             f.write(json.dumps(entry) + "\n")
         cfg = config()
