@@ -104,9 +104,9 @@ PresetManager::~PresetManager()
 {
     // Both are asked first, so neither waits on the other; the sync thread is the request
     // thread's client and ends first. Neither is ever ended by force: a killed worker could
-    // leave the database lock held. Every wait of theirs ends on the exit request (the
-    // transfer is cancelled, pauses and polls check it, a dialog request is withdrawn or
-    // answered by the closing editor), so they end promptly.
+    // leave the database lock held. Every wait of theirs ends on the exit request (a transfer
+    // within about a second, pauses and polls at once, a dialog request is withdrawn or answered
+    // by the closing editor), so they end promptly.
     pendingStart.reset();
     signalThreadsToExit();
     for (juce::Thread* worker : { static_cast<juce::Thread*> (syncThread.get()), static_cast<juce::Thread*> (webAccess.get()) })
