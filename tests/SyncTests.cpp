@@ -56,6 +56,8 @@ public:
         if (! process.waitForProcessToFinish (3000))
             process.kill();
         configFile.withFileExtension ("json.stop").deleteFile();
+        configFile.deleteFile();
+        logFile.deleteFile();
     }
 
     void setConfig (const juce::var& config) { configFile.replaceWithText (juce::JSON::toString (config)); }
