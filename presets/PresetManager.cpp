@@ -103,11 +103,18 @@ PresetManager::PresetManager (AudioProcessorBase* processor_)
 PresetManager::~PresetManager()
 {
     // Both are asked first, so neither waits on the other; the sync thread is the request
-    // thread's client and ends first.
+    // thread's client and ends first. Neither is ever ended by force: a killed worker could
+    // leave the database lock held. Every wait of theirs ends on the exit request (a transfer
+    // within about a second, pauses and polls at once, a dialog request is withdrawn or answered
+    // by the closing editor), so they end promptly.
     pendingStart.reset();
     signalThreadsToExit();
-    syncThread->stopThread (workerStopTimeoutMs);
-    webAccess->stopThread (workerStopTimeoutMs);
+    for (juce::Thread* worker : { static_cast<juce::Thread*> (syncThread.get()), static_cast<juce::Thread*> (webAccess.get()) })
+    {
+        if (! worker->waitForThreadToExit (workerStopTimeoutMs))
+            juce::Logger::writeToLog ("Waiting for the " + worker->getThreadName() + " thread to end");
+        worker->stopThread (-1);
+    }
 
     files.reset();
     syncThread.reset();

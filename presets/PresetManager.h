@@ -39,13 +39,14 @@ class PresetManager
 {
 public:
     static constexpr int presetsPerPage = 26;
-    // How long the destructor waits for each worker before JUCE ends it by force.
+    // After this long the destructor notes a worker that is still ending; it goes on waiting,
+    // as a worker is never ended by force.
     static constexpr int workerStopTimeoutMs = 35000;
 
     // Opens (or on first start unpacks) the preset library; starts no thread. The processor
     // runs the dialogs and receives the message boxes; null runs without either.
     explicit PresetManager (AudioProcessorBase* processor);
-    // Stops both workers (each within workerStopTimeoutMs), then deletes the owned objects.
+    // Asks both workers to exit, waits until they have ended, then deletes the owned objects.
     virtual ~PresetManager();
 
     PresetManager (const PresetManager&) = delete;

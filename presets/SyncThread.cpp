@@ -71,8 +71,9 @@ SyncThread::SyncThread (EventPoster* poster_, PresetManager* presetManager_)
 
 SyncThread::~SyncThread()
 {
-    // The owner stops the thread first; this only guards against a thread left running.
-    stopThread (1000);
+    // The owner stops the thread first; this only guards against a thread left running, and
+    // never ends it by force (it could hold the database lock).
+    stopThread (-1);
     files.reset();
 }
 

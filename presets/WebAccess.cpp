@@ -7,6 +7,7 @@
 #include "presets/PresetManager.h"
 #include "presets/SyncThread.h"
 
+#include <curl/curl.h>
 #include <zlib.h>
 
 #ifndef POLYRA_SERVICE_SCHEME
@@ -34,12 +35,16 @@ juce::String unescape (const juce::String& text)
 WebAccess::WebAccess (EventPoster* poster_, PresetManager* presetManager_)
     : juce::Thread ("WebAccess"), poster (poster_), presetManager (presetManager_), serviceUrl (defaultServiceUrl())
 {
+    // Once per process, before any transfer thread runs.
+    static const bool curlReady = curl_global_init (CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    juce::ignoreUnused (curlReady);
 }
 
 WebAccess::~WebAccess()
 {
-    // The owner stops the thread first; this only guards against a thread left running.
-    stopThread (1000);
+    // The owner stops the thread first. Never by force: a transfer notices the exit request
+    // within about a second and the thread ends by itself.
+    stopThread (-1);
 }
 
 juce::String WebAccess::defaultServiceUrl()
@@ -47,14 +52,18 @@ juce::String WebAccess::defaultServiceUrl()
     return juce::String (POLYRA_SERVICE_SCHEME) + "://" + POLYRA_SERVICE_HOST + "/polyra/online.py";
 }
 
-bool WebAccess::setTestServer (const juce::String& url, int firstPauseMs, int maxPauseMs, int attemptLimitMs_)
+bool WebAccess::setTestServer (const juce::String& url, int firstPauseMs, int maxPauseMs, int attemptLimitMs_,
+                               int readTimeoutMs_)
 {
     if (! url.startsWith ("http://127.0.0.1:"))
         return false;
+    // A transfer abandoned by a cancel may still be ending, and it reads these.
+    waitForThreadToExit (-1);
     serviceUrl = url;
     firstRetryPauseMs = firstPauseMs;
     maxRetryPauseMs = maxPauseMs;
     attemptLimitMs = attemptLimitMs_;
+    readTimeoutMs = readTimeoutMs_;
     return true;
 }
 
@@ -102,29 +111,39 @@ bool WebAccess::inflate (const void* data, std::size_t size, std::size_t maxSize
         return false;
     stream.next_in = (Bytef*) data;
     stream.avail_in = (uInt) size;
-    std::vector<Bytef> chunk (65536);
+    // Inflated in place into a buffer that doubles as needed, up to one byte past the cap.
+    const auto limit = maxSize + 1;
+    result.setSize (juce::jmin (limit, juce::jmax ((std::size_t) 65536, size * 4)));
+    std::size_t used = 0;
     int status = Z_OK;
     while (status == Z_OK)
     {
-        stream.next_out = chunk.data();
-        stream.avail_out = (uInt) chunk.size();
+        if (used == result.getSize())
+            result.setSize (juce::jmin (limit, used * 2));
+        const auto room = result.getSize() - used;
+        stream.next_out = (Bytef*) result.getData() + used;
+        stream.avail_out = (uInt) room;
         status = ::inflate (&stream, Z_NO_FLUSH);
         if (status != Z_OK && status != Z_STREAM_END)
             break;
-        const auto produced = chunk.size() - stream.avail_out;
-        if (result.getSize() + produced > maxSize)
+        const auto produced = room - stream.avail_out;
+        used += produced;
+        if (used > maxSize)
         {
             status = Z_MEM_ERROR;
             break;
         }
-        result.append (chunk.data(), produced);
         if (status == Z_OK && produced == 0 && stream.avail_in == 0)
             status = Z_BUF_ERROR;
     }
     inflateEnd (&stream);
     if (status != Z_STREAM_END)
+    {
         result.reset();
-    return status == Z_STREAM_END;
+        return false;
+    }
+    result.setSize (used);
+    return true;
 }
 
 WebAccess::Outcome WebAccess::interpretReply (const juce::StringArray& received, juce::String& payload, juce::String* escaped)
@@ -208,21 +227,24 @@ WebReply WebAccess::performRequest (const WebPairs& pairs, const juce::String& e
     const auto text = buildRequestText (pairs, email);
     if (text.isEmpty())
         return {};
-    // startThread clears this thread's exit request, so a cancel is also read from the client.
-    if (presetManager != nullptr && presetManager->getSyncThread().threadShouldExit())
-        return {};
 
     for (int attempt = 0;; ++attempt)
     {
+        // Until this request has started the thread, its exit flag may be left from an earlier,
+        // cancelled run (startThread clears it), so only the client's own flag counts then.
+        const auto cancelled = [this, attempt] { return attempt > 0 ? exitRequested() : clientExitRequested(); };
+        if (cancelled())
+            return {};
+
         // A retry waits a little longer each time, so an offline machine does not hammer the
         // service; a cancel cuts the pause short.
         if (attempt > 0 && ! pause (retryPauseMs (attempt)))
             return {};
 
-        // A transfer abandoned by a cancel may still be ending; it ends within its time limit.
+        // A transfer abandoned by a cancel may still be ending; it ends promptly.
         while (isThreadRunning())
         {
-            if (presetManager != nullptr && presetManager->getSyncThread().threadShouldExit())
+            if (cancelled())
                 return {};
             juce::Thread::sleep (pollIntervalMs);
         }
@@ -230,12 +252,20 @@ WebReply WebAccess::performRequest (const WebPairs& pairs, const juce::String& e
         requestUrl = juce::URL (serviceUrl)
                          .withParameter ("crc0", checksumField (text))
                          .withParameter ("data", dataField (text));
+        abandoned = false;
         startThread();
 
+        const auto started = juce::Time::getMillisecondCounter();
         for (int counter = 0; isThreadRunning(); ++counter)
         {
-            if (threadShouldExit())
+            if (exitRequested())
+            {
+                abandoned = true;
                 return {};
+            }
+            // Endless keep-alive lines end the attempt.
+            if (juce::Time::getMillisecondCounter() - started > (juce::uint32) attemptLimitMs)
+                abandoned = true;
             if (presetManager != nullptr)
             {
                 auto status = presetManager->getStatusText();
@@ -245,7 +275,7 @@ WebReply WebAccess::performRequest (const WebPairs& pairs, const juce::String& e
             }
             juce::Thread::sleep (pollIntervalMs);
         }
-        if (threadShouldExit())
+        if (exitRequested())
             return {};
 
         juce::String payload, escaped;
@@ -265,15 +295,25 @@ WebReply WebAccess::performRequest (const WebPairs& pairs, const juce::String& e
     }
 }
 
+bool WebAccess::clientExitRequested() const
+{
+    return presetManager != nullptr && presetManager->getSyncThread().threadShouldExit();
+}
+
+bool WebAccess::exitRequested() const
+{
+    return threadShouldExit() || clientExitRequested();
+}
+
 bool WebAccess::pause (int ms)
 {
     for (int waited = 0; waited < ms; waited += pollIntervalMs)
     {
-        if (threadShouldExit())
+        if (exitRequested())
             return false;
         juce::Thread::sleep (juce::jmin (pollIntervalMs, ms - waited));
     }
-    return ! threadShouldExit();
+    return ! exitRequested();
 }
 
 void WebAccess::postMessageBox (const juce::String& text)
@@ -285,58 +325,103 @@ void WebAccess::postMessageBox (const juce::String& text)
 //==============================================================================
 bool WebAccess::keepGoing (void* context, int, int)
 {
-    return ! static_cast<WebAccess*> (context)->threadShouldExit();
+    auto* self = static_cast<WebAccess*> (context);
+    return ! self->threadShouldExit() && ! self->abandoned;
+}
+
+int WebAccess::progressCallback (void* context, std::int64_t, std::int64_t, std::int64_t uploadTotal, std::int64_t uploaded)
+{
+    // libcurl calls this about once a second even while nothing moves; non-zero aborts.
+    auto* self = static_cast<WebAccess*> (context);
+    const auto now = juce::Time::getMillisecondCounter();
+    if (uploaded != self->sentBytes)
+    {
+        self->sentBytes = uploaded;
+        self->lastActivityMs = now;
+    }
+    // The read timeout: nothing sent or received for that long.
+    if (now - self->lastActivityMs > (juce::uint32) self->readTimeoutMs)
+        return 1;
+    return keepGoing (context, (int) uploaded, (int) uploadTotal) ? 0 : 1;
+}
+
+std::size_t WebAccess::writeCallback (char* data, std::size_t size, std::size_t count, void* context)
+{
+    return static_cast<WebAccess*> (context)->receive (data, size * count) ? size * count : 0;
+}
+
+void WebAccess::takePendingLine()
+{
+    auto line = juce::String::fromUTF8 ((const char*) pendingLine.getData(), (int) pendingLine.getDataSize());
+    if (line.isNotEmpty() && line != "WAIT")
+        replyLines.add (line);
+    pendingLine.reset();
+}
+
+bool WebAccess::receive (const char* data, std::size_t size)
+{
+    // Every byte is untrusted: the reply's size is capped.
+    receivedBytes += (std::int64_t) size;
+    lastActivityMs = juce::Time::getMillisecondCounter();
+    if (threadShouldExit() || abandoned || receivedBytes > maxReplyBytes)
+        return false;
+    std::size_t lineStart = 0;
+    for (std::size_t i = 0; i < size; ++i)
+    {
+        if (data[i] != '\n' && data[i] != '\r')
+            continue;
+        pendingLine.write (data + lineStart, i - lineStart);
+        takePendingLine();
+        lineStart = i + 1;
+    }
+    pendingLine.write (data + lineStart, size - lineStart);
+    return true;
 }
 
 void WebAccess::run()
 {
     replyLines.clear();
-    auto stream = requestUrl.createInputStream (juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inPostData)
-                                                    .withProgressCallback ([this] (int sent, int total)
-                                                                           { return keepGoing (this, sent, total); })
-                                                    .withConnectionTimeoutMs (0));
-    if (stream == nullptr)
+    pendingLine.reset();
+    receivedBytes = 0;
+    sentBytes = 0;
+    lastActivityMs = juce::Time::getMillisecondCounter();
+
+    // The form body "crc0=...&data=...", its values escaped as a form post escapes them.
+    juce::StringArray fields;
+    for (int i = 0; i < requestUrl.getParameterNames().size(); ++i)
+        fields.add (requestUrl.getParameterNames()[i] + "="
+                    + juce::URL::addEscapeChars (requestUrl.getParameterValues()[i], true));
+    const std::string body = fields.joinIntoString ("&").toStdString();
+    const std::string address = requestUrl.toString (false).toStdString();
+    // The headers JUCE's form post sends: curl's user agent and the form content type.
+    const std::string userAgent = std::string ("curl/") + curl_version_info (CURLVERSION_NOW)->version;
+
+    CURL* curl = curl_easy_init();
+    if (curl == nullptr)
         return;
+    const bool ready =
+        curl_easy_setopt (curl, CURLOPT_URL, address.c_str()) == CURLE_OK
+        && curl_easy_setopt (curl, CURLOPT_NOSIGNAL, 1L) == CURLE_OK
+        && curl_easy_setopt (curl, CURLOPT_USERAGENT, userAgent.c_str()) == CURLE_OK
+        && curl_easy_setopt (curl, CURLOPT_POSTFIELDS, body.c_str()) == CURLE_OK
+        && curl_easy_setopt (curl, CURLOPT_POSTFIELDSIZE, (long) body.size()) == CURLE_OK
+        && curl_easy_setopt (curl, CURLOPT_FOLLOWLOCATION, 1L) == CURLE_OK
+        && curl_easy_setopt (curl, CURLOPT_MAXREDIRS, 5L) == CURLE_OK
+        && curl_easy_setopt (curl, CURLOPT_CONNECTTIMEOUT_MS, (long) readTimeoutMs) == CURLE_OK
+        && curl_easy_setopt (curl, CURLOPT_WRITEFUNCTION, &WebAccess::writeCallback) == CURLE_OK
+        && curl_easy_setopt (curl, CURLOPT_WRITEDATA, this) == CURLE_OK
+        && curl_easy_setopt (curl, CURLOPT_NOPROGRESS, 0L) == CURLE_OK
+        && curl_easy_setopt (curl, CURLOPT_XFERINFOFUNCTION, &WebAccess::progressCallback) == CURLE_OK
+        && curl_easy_setopt (curl, CURLOPT_XFERINFODATA, this) == CURLE_OK;
+    const bool completed = ready && ! threadShouldExit() && curl_easy_perform (curl) == CURLE_OK;
+    curl_easy_cleanup (curl);
 
-    // Every byte is untrusted: the reply, and the time it may take, are capped.
-    const auto deadline = juce::Time::getMillisecondCounter() + (juce::uint32) attemptLimitMs;
-    std::int64_t total = 0;
-    juce::MemoryBlock pending;
-    char buffer[8192];
-    const auto takeLine = [this] (const juce::MemoryBlock& bytes)
+    // A transfer cut short (timeout, dropped connection, cap, cancel) leaves no lines.
+    if (! completed || threadShouldExit() || abandoned)
     {
-        auto line = juce::String::fromUTF8 ((const char*) bytes.getData(), (int) bytes.getSize());
-        if (line.isNotEmpty() && line != "WAIT")
-            replyLines.add (line);
-    };
-
-    for (;;)
-    {
-        if (threadShouldExit() || juce::Time::getMillisecondCounter() > deadline || total > maxReplyBytes)
-        {
-            replyLines.clear();
-            return;
-        }
-        const auto got = stream->read (buffer, (int) sizeof (buffer));
-        if (got <= 0)
-        {
-            if (stream->isExhausted() || got < 0)
-                break;
-            juce::Thread::sleep (pollIntervalMs);
-            continue;
-        }
-        total += got;
-        for (int i = 0; i < got; ++i)
-        {
-            if (buffer[i] == '\n' || buffer[i] == '\r')
-            {
-                takeLine (pending);
-                pending.reset();
-            }
-            else
-                pending.append (buffer + i, 1);
-        }
+        replyLines.clear();
+        return;
     }
-    takeLine (pending);
+    takePendingLine();
 }
 } // namespace vn

@@ -27,6 +27,12 @@ using WebPairs = std::vector<std::pair<juce::String, juce::String>>;
 // The community web service's request client: one request at a time, each transfer on this
 // worker thread ("WebAccess"). The preset manager creates it, never starts it itself, and
 // stops it (asking it to exit and waking it) before deleting it.
+//
+// Every wait ends by itself: a transfer that receives nothing for readTimeoutMs, or that runs
+// longer than the attempt limit, is given up, and an exit request ends it within about a
+// second. The transfer runs on libcurl (JUCE's own HTTP backend here) directly, whose progress
+// callback lets this thread abort it by itself: JUCE's stream can only be stopped by
+// cancelling it from another thread, which races inside the stream.
 class WebAccess : public juce::Thread
 {
 public:
@@ -74,8 +80,9 @@ public:
     const juce::String& getServiceUrl() const { return serviceUrl; }
 
     // Test-only: points this client at a loopback server ("http://127.0.0.1:port/..."), with
-    // shorter pauses and time limit. Anything not on 127.0.0.1 is refused.
-    bool setTestServer (const juce::String& url, int firstPauseMs, int maxPauseMs, int attemptLimitMs);
+    // shorter pauses and time limits. Anything not on 127.0.0.1 is refused.
+    bool setTestServer (const juce::String& url, int firstPauseMs, int maxPauseMs, int attemptLimitMs,
+                        int readTimeoutMs = 2000);
 
     // Caps on an untrusted reply.
     static constexpr std::int64_t maxReplyBytes = 64 << 20;
@@ -97,9 +104,30 @@ private:
     int maxRetryPauseMs = 5000;
     // An attempt that keeps receiving (endless keep-alive lines) ends after this long.
     int attemptLimitMs = 120000;
+    // Connection timeout, and the time without data after which the transfer is given up.
+    int readTimeoutMs = 30000;
+
+    // Set by the requester when the attempt has run past its limit.
+    std::atomic<bool> abandoned { false };
+    // The line being received, the reply's size so far, and when a byte last went out or came
+    // in (this thread only).
+    juce::MemoryOutputStream pendingLine;
+    std::int64_t receivedBytes = 0;
+    std::int64_t sentBytes = 0;
+    juce::uint32 lastActivityMs = 0;
 
     void postMessageBox (const juce::String& text);
     // Sleeps in poll steps; false when an exit was asked for meanwhile.
     bool pause (int ms);
+    // The sync thread, this client's only caller, was asked to exit.
+    bool clientExitRequested() const;
+    // This thread or its client was asked to exit.
+    bool exitRequested() const;
+    // Takes received bytes into replyLines; false aborts the transfer.
+    bool receive (const char* data, std::size_t size);
+    void takePendingLine();
+
+    static std::size_t writeCallback (char* data, std::size_t size, std::size_t count, void* context);
+    static int progressCallback (void* context, std::int64_t, std::int64_t, std::int64_t, std::int64_t);
 };
 } // namespace vn

@@ -20,8 +20,12 @@
 #include <gtest/gtest.h>
 #include <juce_graphics/juce_graphics.h>
 
+#include <csignal>
 #include <deque>
+#include <functional>
 #include <mutex>
+
+#include <sys/resource.h>
 
 namespace
 {
@@ -52,6 +56,8 @@ public:
         if (! process.waitForProcessToFinish (3000))
             process.kill();
         configFile.withFileExtension ("json.stop").deleteFile();
+        configFile.deleteFile();
+        logFile.deleteFile();
     }
 
     void setConfig (const juce::var& config) { configFile.replaceWithText (juce::JSON::toString (config)); }
@@ -208,6 +214,16 @@ public:
         return o;
     }
 
+    // The good catalogue with that many more presets (no files for them).
+    juce::var bulkConfig (int extraPresets)
+    {
+        auto c = goodConfig();
+        auto* lines = c["catalogue"].getArray();
+        for (int i = 0; i < extraPresets; ++i)
+            lines->insert (1, presetLine ("h" + juce::String (i), "Bulk " + juce::String (i)));
+        return c;
+    }
+
     static juce::var with (juce::var config, const juce::String& key, const juce::var& value)
     {
         config.getDynamicObject()->setProperty (key, value);
@@ -221,9 +237,38 @@ public:
         return with (config, "misbehave", m);
     }
 
-    void connect (TestServer& server, int attemptLimitMs = 5000)
+    void connect (TestServer& server, int attemptLimitMs = 5000, int readTimeoutMs = 2000, int firstPauseMs = 10)
     {
-        ASSERT_TRUE (manager->getWebAccess().setTestServer (server.url(), 10, 40, attemptLimitMs));
+        ASSERT_TRUE (manager->getWebAccess().setTestServer (server.url(), firstPauseMs, juce::jmax (40, firstPauseMs),
+                                                            attemptLimitMs, readTimeoutMs));
+    }
+
+    static bool waitFor (const std::function<bool()>& condition, int timeoutMs = 20000)
+    {
+        const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounter() > until)
+                return false;
+            juce::Thread::sleep (5);
+        }
+        return true;
+    }
+
+    static bool hasRequest (TestServer& server, const juce::String& action)
+    {
+        for (auto& r : server.requests())
+            if (TestServer::action (r) == action)
+                return true;
+        return false;
+    }
+
+    // The tables are all there, the file is sound and the catalogue is the one given.
+    void expectIntactDatabase (const std::string& names)
+    {
+        EXPECT_EQ (value ("PRAGMA integrity_check;"), "ok");
+        EXPECT_EQ (value ("SELECT COUNT(*) FROM sqlite_master WHERE name IN ('presets_4','users_4','queue_2','info');"), "4");
+        EXPECT_EQ (presetNames(), names);
     }
 
     void sync (int timeoutMs = 60000)
@@ -377,6 +422,8 @@ TEST_F (SyncTest, FullSyncUploadsTheQueueAndSwapsInTheCatalogue)
         EXPECT_TRUE ((bool) r["crc_ok"]);
         EXPECT_TRUE ((bool) r["zero"]);
         EXPECT_EQ (r["fields"][0].toString() + "," + r["fields"][1].toString(), "crc0,data");
+        EXPECT_EQ (r["content_type"].toString(), "application/x-www-form-urlencoded");
+        EXPECT_EQ (r["path"].toString(), "/polyra/online.py");
         EXPECT_TRUE (TestServer::pairText (r).endsWith ("&email=tester@example.org"));
     }
     EXPECT_EQ (actions.joinIntoString (","), "get_username,queue,queue,queue,get_db,get_file,get_file,get_file");
@@ -461,9 +508,42 @@ TEST_F (SyncTest, CancelInEveryPhaseKeepsTheCurrentTables)
         EXPECT_EQ (presetNames(), namesBefore);
         EXPECT_EQ (value ("SELECT COUNT(*) FROM users_4;"), usersBefore);
     }
+    {
+        SCOPED_TRACE ("pause between attempts");
+        TestServer server (misbehave (goodConfig(), "get_db", "silent"));
+        connect (server, 5000, 2000, 20000);
+        manager->startSync();
+        ASSERT_TRUE (waitFor ([&] { return hasRequest (server, "get_db"); }));
+        juce::Thread::sleep (300);
+        const auto started = juce::Time::getMillisecondCounter();
+        manager->signalThreadsToExit();
+        ASSERT_TRUE (manager->getSyncThread().waitForThreadToExit (5000));
+        EXPECT_LT (juce::Time::getMillisecondCounter() - started, 1000u);
+        int attempts = 0;
+        for (auto& r : server.requests())
+            attempts += TestServer::action (r) == "get_db" ? 1 : 0;
+        EXPECT_EQ (attempts, 1);
+        EXPECT_EQ (presetNames(), namesBefore);
+    }
     TestServer server (goodConfig());
     connect (server);
     expectGoodSync (server);
+}
+
+TEST_F (SyncTest, ChangesMadeWhileTheCatalogueDownloadsSurviveTheSwap)
+{
+    // The first catalogue request stalls until the read timeout; meanwhile the user rates a preset.
+    auto config = with (misbehave (goodConfig(), "get_db", "stall"), "stall_seconds", 30);
+    TestServer server (with (config, "misbehave_limit", juce::JSON::parse ("{\"get_db\": 1}")));
+    connect (server, 60000, 1000);
+    manager->startSync();
+    ASSERT_TRUE (waitFor ([&] { return hasRequest (server, "get_db"); }));
+    manager->setRating (presets[0].hash, 5);
+    ASSERT_TRUE (manager->getSyncThread().waitForThreadToExit (30000));
+
+    EXPECT_EQ (presetNames(), "First|It's second");
+    EXPECT_EQ (value ("SELECT user_rating FROM presets_4 WHERE hash='" + presets[0].hash + "';"), "5");
+    EXPECT_EQ (value ("SELECT COUNT(*) FROM queue_2 WHERE key1='set_rating';"), "1");
 }
 
 TEST_F (SyncTest, HostileServerWritesNothingOutsideTheStoreAndLosesNoTable)
@@ -484,6 +564,8 @@ TEST_F (SyncTest, HostileServerWritesNothingOutsideTheStoreAndLosesNoTable)
         const char* name;
         std::function<juce::var (SyncTest&)> config;
         bool swaps;  // whether the catalogue is taken in
+        int attemptLimitMs = 1500;
+        bool stallsOnce = false;  // the first catalogue request stalls, the second is answered
     } cases[] = {
         { "path traversal in a hash",
           [&] (SyncTest& t) {
@@ -540,9 +622,24 @@ TEST_F (SyncTest, HostileServerWritesNothingOutsideTheStoreAndLosesNoTable)
               c["catalogue"].getArray()->removeRange (3, 2);
               return c;
           }, false },
-        { "endless wait", [&] (SyncTest& t) { return with (misbehave (t.goodConfig(), "get_db", "endless_wait"), "wait_seconds", 2); }, false },
+        { "endless wait",
+          [&] (SyncTest& t) {
+              auto c = with (misbehave (t.goodConfig(), "get_db", "endless_wait"), "wait_seconds", 60);
+              return with (c, "wait_interval", 0.005);
+          }, false, 300 },
         { "gigabyte bomb", [&] (SyncTest& t) { return with (misbehave (t.goodConfig(), "get_db", "bomb"), "bomb_mib", 3072); }, false },
         { "dropped connection", [&] (SyncTest& t) { return misbehave (t.goodConfig(), "get_db", "drop"); }, false },
+        { "dropped connection in a file", [&] (SyncTest& t) { return misbehave (t.goodConfig(), "get_file", "drop"); }, false },
+        { "stalled connection",
+          [&] (SyncTest& t) {
+              auto c = with (misbehave (t.goodConfig(), "get_db", "stall"), "stall_seconds", 30);
+              return with (c, "misbehave_limit", juce::JSON::parse ("{\"get_db\": 1}"));
+          }, true, 60000, true },
+        { "stalled mid-transfer",
+          [&] (SyncTest& t) {
+              auto c = with (misbehave (t.goodConfig(), "get_db", "stall_mid"), "stall_seconds", 30);
+              return with (c, "misbehave_limit", juce::JSON::parse ("{\"get_db\": 1}"));
+          }, true, 60000, true },
     };
 
     for (auto& c : cases)
@@ -555,8 +652,19 @@ TEST_F (SyncTest, HostileServerWritesNothingOutsideTheStoreAndLosesNoTable)
         manager->setEmail ("tester@example.org");
         const auto before = presetNames();
         TestServer server (c.config (*this));
-        connect (server, 1500);
+        connect (server, c.attemptLimitMs, 1000);
         sync (120000);
+        if (c.stallsOnce)
+        {
+            // The read timeout, not the server, ended the stalled attempt.
+            juce::Array<double> times;
+            for (auto& r : server.requests())
+                if (TestServer::action (r) == "get_db")
+                    times.add ((double) r["time"]);
+            ASSERT_EQ (times.size(), 2);
+            EXPECT_GT (times[1] - times[0], 0.9);
+            EXPECT_LT (times[1] - times[0], 5.0);
+        }
         EXPECT_FALSE (outside.exists());
         EXPECT_EQ (value ("SELECT COUNT(*) FROM sqlite_master WHERE name IN ('presets_4','users_4','queue_2');"), "3");
         if (c.swaps)
@@ -566,6 +674,14 @@ TEST_F (SyncTest, HostileServerWritesNothingOutsideTheStoreAndLosesNoTable)
         }
         else
             EXPECT_EQ (presetNames(), before);
+        if (juce::String (c.name) == "corrupt preset")
+        {
+            EXPECT_EQ (manager->getSyncThread().getRejectedFiles(), 1);
+            EXPECT_TRUE (boxes->get().contains (vn::SyncThread::corruptDownloadText));
+            EXPECT_TRUE (stored (presets[0]));
+        }
+        if (juce::String (c.name) == "header planted in a teaser")
+            EXPECT_EQ (value ("SELECT teaser FROM users_4 WHERE name='mallory';"), "hi\n1#table:presets#name\nPlanted");
         EXPECT_FALSE (juce::File (vn::Files().getPathForHash (badPicture.hash)).exists());
         EXPECT_FALSE (juce::File (vn::Files().getPathForHash (damagedPng.hash)).exists());
         expectGoodSync (server);
@@ -752,13 +868,25 @@ public:
     void syncStarted() override { add ("started"); }
     void syncFinished() override { add ("finished"); }
     void setCancelButtonVisible (bool visible) override { add (visible ? "cancel shown" : "cancel hidden"); }
-    void setProgress (float) override {}
+    void setProgress (float value) override
+    {
+        const std::lock_guard<std::mutex> g (mutex);
+        const auto text = juce::String (value, 2);
+        if (progress.isEmpty() || progress[progress.size() - 1] != text)
+            progress.add (text);
+    }
     void setStatusText (const juce::String& text) override { add (text); }
 
     juce::StringArray get()
     {
         const std::lock_guard<std::mutex> g (mutex);
         return calls;
+    }
+    // Each value as "0.33", repeats folded.
+    juce::StringArray getProgress()
+    {
+        const std::lock_guard<std::mutex> g (mutex);
+        return progress;
     }
 
 private:
@@ -770,17 +898,22 @@ private:
     }
 
     std::mutex mutex;
-    juce::StringArray calls;
+    juce::StringArray calls, progress;
 };
 
 TEST_F (SyncTest, TheListenerSeesEveryStepAndTheWaitingDots)
 {
     StatusListener listener;
     manager->setListener (&listener);
+    manager->getDatabase().enqueueCommand ("set_rating", presets[0].hash, "value", "4");
+    manager->getDatabase().enqueueCommand ("set_tag", presets[1].hash, "value", "bass");
     TestServer server (goodConfig());
     connect (server);
     sync();
     manager->setListener (nullptr);
+
+    // Each step starts from 0: two queue rows, five catalogue lines, three files, the empty queue.
+    EXPECT_EQ (listener.getProgress().joinIntoString (" "), "0.00 0.50 0.00 0.20 0.40 0.60 0.80 0.00 0.33 0.67 0.00");
 
     auto calls = listener.get();
     calls.removeString ("");
@@ -813,5 +946,159 @@ TEST_F (SyncTest, AWaitingRequestGainsADotEveryHalfSecond)
     EXPECT_TRUE (calls.contains ("Contact server.")) << calls.joinIntoString ("|");
     EXPECT_TRUE (calls.contains ("Contact server...")) << calls.joinIntoString ("|");
     EXPECT_FALSE (calls.contains ("Contact server....")) << calls.joinIntoString ("|");
+}
+} // namespace
+
+namespace
+{
+// What JUCE logs; a thread ended by force would be logged here.
+class LogRecorder : public juce::Logger
+{
+public:
+    LogRecorder() { juce::Logger::setCurrentLogger (this); }
+    ~LogRecorder() override { juce::Logger::setCurrentLogger (nullptr); }
+    void logMessage (const juce::String& message) override
+    {
+        const std::lock_guard<std::mutex> g (mutex);
+        lines.add (message);
+    }
+    juce::String text()
+    {
+        const std::lock_guard<std::mutex> g (mutex);
+        return lines.joinIntoString ("\n");
+    }
+
+private:
+    std::mutex mutex;
+    juce::StringArray lines;
+};
+
+TEST_F (SyncTest, ShutDownInEveryPhaseWaitsForTheWorkersWithoutForce)
+{
+    LogRecorder log;
+    TextAnswers script;  // never served: the test thread runs no message loop meanwhile
+    AnsweringProcessor dialogs (script);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (dialogs.createEditor());
+
+    const auto bigCatalogue = bulkConfig (40000);
+    const auto requested = [] (const char* action) { return [action] (SyncTest& t, TestServer& s) { return hasRequest (s, action); }; };
+    const auto after = [] (const char* action) { return [action] (SyncTest& t, TestServer& s) { return hasRequest (s, action) && (juce::Thread::sleep (300), true); }; };
+
+    struct Case
+    {
+        const char* phase;
+        juce::String email, userName;
+        std::function<juce::var (SyncTest&)> config;
+        std::function<bool (SyncTest&, TestServer&)> reached;
+        int firstPauseMs = 10;
+    } cases[] = {
+        { "e-mail dialog", "", "tester", [] (SyncTest& t) { return t.goodConfig(); },
+          [] (SyncTest&, TestServer&) { juce::Thread::sleep (300); return true; } },
+        { "user name request", "me@example.org", "tester",
+          [] (SyncTest& t) { return with (misbehave (t.goodConfig(), "get_username", "endless_wait"), "wait_seconds", 30); },
+          requested ("get_username") },
+        { "user name dialog", "me@example.org", "", [] (SyncTest& t) { return with (t.goodConfig(), "username", "Unknown"); },
+          after ("get_username") },
+        { "upload", "me@example.org", "tester",
+          [] (SyncTest& t) { return with (misbehave (t.goodConfig(), "queue", "endless_wait"), "wait_seconds", 30); },
+          requested ("queue") },
+        { "pause between attempts", "me@example.org", "tester",
+          [] (SyncTest& t) { return misbehave (t.goodConfig(), "get_db", "silent"); }, after ("get_db"), 20000 },
+        { "stalled catalogue", "me@example.org", "tester",
+          [] (SyncTest& t) { return with (misbehave (t.goodConfig(), "get_db", "stall"), "stall_seconds", 30); },
+          after ("get_db") },
+        { "catalogue parse under the database lock", "me@example.org", "tester",
+          [&bigCatalogue] (SyncTest&) { return bigCatalogue; },
+          [] (SyncTest& t, TestServer&) { return t.manager->getStatusText().startsWith ("Parse data"); } },
+        { "file download", "me@example.org", "tester",
+          [] (SyncTest& t) { return with (misbehave (t.goodConfig(), "get_file", "endless_wait"), "wait_seconds", 30); },
+          requested ("get_file") },
+    };
+
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.phase);
+        manager.reset();
+        vn::test::wipeStore();
+        manager = std::make_unique<vn::PresetManager> (&dialogs);
+        manager->setEmail (c.email);
+        manager->setUserName (c.userName);
+        auto& db = manager->getDatabase();
+        db.enqueueCommand ("set_rating", presets[0].hash, "value", "4");
+        // A shared preset without author, so that a sync without user name asks for one.
+        RawDb (vn::test::databaseFile()).exec ("INSERT INTO presets_4(hash, name, author, private) VALUES('"
+                                               + presets[1].hash + "', 'Shared', '', 0);");
+        const auto before = presetNames();
+        TestServer server (c.config (*this));
+        connect (server, 60000, 20000, c.firstPauseMs);
+
+        manager->startSync();
+        ASSERT_TRUE (waitFor ([&] { return c.reached (*this, server); }));
+        ASSERT_TRUE (manager->getSyncThread().isThreadRunning());
+        const auto started = juce::Time::getMillisecondCounter();
+        manager.reset();
+        EXPECT_LT (juce::Time::getMillisecondCounter() - started, 3000u);
+        EXPECT_FALSE (log.text().containsIgnoreCase ("kill")) << log.text();
+        expectIntactDatabase (before);
+    }
+    editor.reset();
+}
+} // namespace
+
+namespace
+{
+TEST_F (SyncTest, AUserNameDialogWaitingForTheMessageThreadIsReleasedWhenTheEditorCloses)
+{
+    LogRecorder log;
+    TextAnswers script;
+    AnsweringProcessor dialogs (script);
+    std::unique_ptr<juce::AudioProcessorEditor> editor (dialogs.createEditor());
+    manager.reset();
+    manager = std::make_unique<vn::PresetManager> (&dialogs);
+    manager->setEmail ("me@example.org");
+    manager->setUserName ({});
+    RawDb (vn::test::databaseFile()).exec ("INSERT INTO presets_4(hash, name, author, private) VALUES('" + presets[0].hash
+                                           + "', 'Shared', '', 0);");
+    const auto before = presetNames();
+    TestServer server (with (goodConfig(), "username", "Unknown"));
+    connect (server);
+
+    manager->startSync();
+    ASSERT_TRUE (waitFor ([&] { return hasRequest (server, "get_username"); }));
+    juce::Thread::sleep (300);  // the dialog request waits: this thread runs no message loop
+    ASSERT_TRUE (manager->getSyncThread().isThreadRunning());
+    editor.reset();
+    EXPECT_TRUE (manager->getSyncThread().waitForThreadToExit (1000));
+    EXPECT_TRUE (script.asked.isEmpty());
+    EXPECT_FALSE (hasRequest (server, "set_username"));
+    manager.reset();
+    EXPECT_FALSE (log.text().containsIgnoreCase ("kill")) << log.text();
+    expectIntactDatabase (before);
+}
+} // namespace
+
+namespace
+{
+TEST_F (SyncTest, ACatalogueThatCannotBeStoredSwapsNothing)
+{
+    // The database file may grow only a little: storing the catalogue fails part-way.
+    TestServer server (bulkConfig (20000));
+    connect (server, 60000, 20000);
+    const auto before = presetNames();
+    const auto previousHandler = std::signal (SIGXFSZ, SIG_IGN);
+    rlimit previous {};
+    ASSERT_EQ (getrlimit (RLIMIT_FSIZE, &previous), 0);
+    rlimit limited = previous;
+    limited.rlim_cur = (rlim_t) vn::test::databaseFile().getSize() + 65536;
+    ASSERT_EQ (setrlimit (RLIMIT_FSIZE, &limited), 0);
+    sync();
+    setrlimit (RLIMIT_FSIZE, &previous);
+    std::signal (SIGXFSZ, previousHandler);
+
+    EXPECT_TRUE (hasRequest (server, "get_db"));
+    EXPECT_FALSE (hasRequest (server, "get_file"));
+    EXPECT_TRUE (boxes->get().joinIntoString ("\n").startsWith ("SQL Error")) << boxes->get().joinIntoString ("\n");
+    expectIntactDatabase (before);
+    expectGoodSync (server);
 }
 } // namespace

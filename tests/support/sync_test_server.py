@@ -8,8 +8,11 @@ or "max_requests" requests (default 3000), and every reply loop is bounded.
 
 CONFIG keys: "username" (reply to get_username), "taken" (names that set_username answers "Exists"),
 "catalogue" (list of lines, each a list of fields, escaped field by field), "files" ({hash: payload}),
-"misbehave" ({action: mode}) with the modes: "wait_only", "endless_wait", "garbage", "plain_ok",
-"error:<text>", "drop", "bomb", "silent".
+"misbehave" ({action: mode}) with the modes: "wait_only", "endless_wait" (WAIT lines every
+"wait_interval" seconds for "wait_seconds"), "garbage", "plain_ok", "error:<text>", "drop" (closes
+mid-transfer), "bomb" (inflates to "bomb_mib" MiB), "silent", "stall" (sends nothing for
+"stall_seconds"), "stall_mid" (sends part of a reply, then nothing for "stall_seconds");
+"misbehave_limit" ({action: n}): only the first n requests of that action misbehave.
 """
 import base64, hashlib, http.server, json, os, sys, threading, time, urllib.parse, zlib
 
@@ -37,17 +40,20 @@ def escape(field):
 
 
 bombs = {}
+misbehaved = {}
 
 
 def bomb(mib):
-    """A compressed reply that inflates to mib MiB, made once."""
+    """A compressed reply that inflates to mib MiB, made once. After a full flush the deflate
+    output of each further identical MiB is the same, so it is repeated rather than compressed."""
     with lock:
         if mib not in bombs:
             packer = zlib.compressobj(9)
             chunk = b"A" * (1 << 20)
-            out = [packer.compress(chunk) for _ in range(mib)]
-            out.append(packer.flush())
-            bombs[mib] = b64(b"".join(out)).encode() + b"\n" + b64(hashlib.md5(b"x").digest()).encode() + b"\n"
+            first = packer.compress(chunk) + packer.flush(zlib.Z_FULL_FLUSH)
+            repeat = packer.compress(chunk) + packer.flush(zlib.Z_FULL_FLUSH)
+            body = first + repeat * (mib - 1) + packer.flush()
+            bombs[mib] = b64(body).encode() + b"\n" + b64(hashlib.md5(b"x").digest()).encode() + b"\n"
         return bombs[mib]
 
 
@@ -80,13 +86,20 @@ class Handler(http.server.BaseHTTPRequestHandler):
         text = text.rstrip("\0")
         pairs = [p.split("=", 1) for p in text.split("&")]
         entry = {"time": time.monotonic(), "fields": fields, "crc_ok": b64(hashlib.md5(text.encode()).digest()) == crc,
-                 "zero": zero, "pairs": pairs, "path": self.path}
+                 "zero": zero, "pairs": pairs, "path": self.path,
+                 "content_type": self.headers.get("Content-Type", "")}
         with lock, open(LOG, "a") as f:
             f.write(json.dumps(entry) + "\n")
         cfg = config()
         action = pairs[0][1] if pairs and pairs[0][0] == "action" else ""
         args = dict(p for p in pairs if len(p) == 2)
         mode = cfg.get("misbehave", {}).get(action, "")
+        limit = cfg.get("misbehave_limit", {}).get(action)
+        if mode and limit is not None:
+            with lock:
+                misbehaved[action] = misbehaved.get(action, 0) + 1
+                if misbehaved[action] > int(limit):
+                    mode = ""
         if mode:
             return self.misbehave(mode, cfg)
         if action == "get_username":
@@ -125,15 +138,26 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.wfile.flush()
             self.connection.shutdown(2)
             return
+        if mode == "stall":
+            time.sleep(min(float(cfg.get("stall_seconds", 10)), 60))
+            return
         self.send_response(200)
         self.end_headers()
-        if mode == "endless_wait":
-            until = time.monotonic() + float(cfg.get("wait_seconds", 10))
+        if mode == "stall_mid":
+            try:
+                self.wfile.write(packed("OK\n" + "x" * 5000)[:200])
+                self.wfile.flush()
+            except OSError:
+                pass
+            time.sleep(min(float(cfg.get("stall_seconds", 10)), 60))
+        elif mode == "endless_wait":
+            until = time.monotonic() + min(float(cfg.get("wait_seconds", 10)), 120)
+            interval = float(cfg.get("wait_interval", 0.05))
             try:
                 while time.monotonic() < until:
                     self.wfile.write(b"WAIT\n")
                     self.wfile.flush()
-                    time.sleep(0.05)
+                    time.sleep(interval)
             except OSError:
                 pass
         elif mode == "bomb":
