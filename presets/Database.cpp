@@ -494,7 +494,18 @@ int Database::executeInTransaction (const juce::String& sql)
     const juce::ScopedLock sl (lock);
     // IMMEDIATE takes the write lock up front, so a batch waits for another process's writer
     // (busy timeout) instead of failing half-way when it upgrades from reading to writing.
-    return execute ("BEGIN IMMEDIATE TRANSACTION; " + sql + " COMMIT; VACUUM;");
+    const int rc = execute ("BEGIN IMMEDIATE TRANSACTION; " + sql + " COMMIT;");
+    if (rc == SQLITE_OK)
+        vacuum();
+    return rc;
+}
+
+void Database::vacuum()
+{
+    const juce::ScopedLock sl (lock);
+    // Only compaction: the data is committed whether it works or not, so a failure is no error.
+    if (open() == SQLITE_OK)
+        sqlite3_exec (connection, "VACUUM;", nullptr, nullptr, nullptr);
 }
 
 bool Database::tableExists (const juce::String& name)
@@ -529,7 +540,7 @@ bool Database::runMigration (const std::function<bool()>& body)
 
     if (! run ("COMMIT;"))
         return false;
-    run ("VACUUM;");
+    vacuum();
     return true;
 }
 

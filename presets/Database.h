@@ -60,11 +60,16 @@ public:
     // A failure posts "SQL Error" and closes the connection, which rolls back an open transaction.
     int execute (const juce::String& sql, const juce::StringArray& values = {},
                  RowCallback callback = nullptr, void* context = nullptr);
-    // "BEGIN ... COMMIT; VACUUM;" around the statements, holding the lock for the whole batch.
+    // "BEGIN ... COMMIT;" around the statements, holding the lock for the whole batch, then a
+    // VACUUM once it committed. The result is the batch's.
     int executeInTransaction (const juce::String& sql);
+    // Compacts the file; a failure leaves the committed data as it is and reports nothing.
+    void vacuum();
     bool tableExists (const juce::String& name);
     // The statements' lock, for a caller that runs several statements as one transaction.
     juce::CriticalSection& getLock() noexcept { return lock; }
+    // The open connection, or null (for tests that set the connection's limits).
+    sqlite3* getConnection() const noexcept { return connection; }
 
     //==============================================================================
     // The upload queue (table queue_2). Pairs with an empty key are left out.

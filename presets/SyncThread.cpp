@@ -304,7 +304,7 @@ bool SyncThread::downloadDatabase()
     }
     if (db.execute ("COMMIT;") != SQLITE_OK)
         return false;
-    db.execute ("VACUUM;");
+    db.vacuum();
     return true;
 }
 
@@ -401,7 +401,7 @@ bool SyncThread::finalize()
         return false;
     if (db.execute ("COMMIT;") != SQLITE_OK)
         return false;
-    db.execute ("VACUUM;");
+    db.vacuum();
     return true;
 }
 } // namespace vn

@@ -137,6 +137,24 @@ TEST_F (DatabaseTest, AFailedBatchLeavesTheTablesAsBefore)
     EXPECT_EQ (db.countPresets (" WHERE 1=1"), 2);
 }
 
+TEST_F (DatabaseTest, ABatchThatCommittedSucceedsWhenTheCompactionAfterItFails)
+{
+    vn::test::createCurrentDatabase();
+    vn::Database db (nullptr, &poster, nullptr, 0);
+    ASSERT_EQ (db.executeInTransaction ("INSERT INTO presets_4(hash) VALUES('first');"), 0);
+    // VACUUM works through an attached scratch database: with no attachment allowed it fails.
+    ASSERT_NE (db.getConnection(), nullptr);
+    sqlite3_limit (db.getConnection(), SQLITE_LIMIT_ATTACHED, 0);
+    ASSERT_NE (sqlite3_exec (db.getConnection(), "VACUUM;", nullptr, nullptr, nullptr), SQLITE_OK);
+
+    EXPECT_EQ (db.executeInTransaction ("INSERT INTO presets_4(hash) VALUES('second');"), 0);
+    EXPECT_TRUE (poster.getTexts().isEmpty());
+    EXPECT_EQ (db.queryString ("SELECT group_concat(hash) FROM presets_4 ORDER BY hash;"), "first,second");
+    RawDb raw (vn::test::databaseFile());
+    raw.exec ("INSERT INTO presets_4(hash) VALUES('other');");
+    EXPECT_EQ (db.countPresets (" WHERE 1=1"), 3);
+}
+
 TEST_F (DatabaseTest, BatchesNeverInterleaveWithOtherThreads)
 {
     vn::test::createCurrentDatabase();
