@@ -418,7 +418,7 @@ void paintSynthPage (juce::Graphics& g, const Faces& faces)
     label (g, faces, "Quality", 690, 492, 40);
     label (g, faces, "Pitchbend", 733, 475, 60);
     label (g, faces, "Voices", 870, 475, 40);
-    label (g, faces, "Master", 888, 514, 48);
+    label (g, faces, "Master", 888, 516, 48);
     panel (g, 688, 530, 281, 190);
     heading (g, faces, "INFO", 696, 533);
 }
