@@ -124,4 +124,23 @@ std::vector<std::uint32_t> VstHost::captureEditor (int& width, int& height) cons
     XDestroyImage (image);
     return pixels;
 }
+
+void VstHost::clickEditor (int x, int y, int clicks)
+{
+    const auto child = static_cast<Window> (editorChildWindow());
+    if (child == 0)
+        return;
+    auto* d = static_cast<Display*> (display);
+    // As the X server delivers a real click: a press and a release per click, 30 ms apart.
+    static unsigned long time = 1000;
+    for (int c = 0; c < clicks; ++c)
+        for (int type : { ButtonPress, ButtonRelease })
+        {
+            XEvent e {};
+            const unsigned state = type == ButtonRelease ? Button1Mask : 0u;
+            e.xbutton = { type, 0, True, d, child, DefaultRootWindow (d), 0, time += 30, x, y, x, y, state, Button1, True };
+            XSendEvent (d, child, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
+        }
+    XFlush (d);
+}
 } // namespace vn::host
