@@ -77,6 +77,8 @@ void AudioEditor::createBrowserPage()
     presetDetails->setLinkOpener ([] (const juce::String& address) { UrlLauncher().open (address); });
     browserPage->addChildComponent (presetDetails);
 
+    // The rows keep pointers into the records: they never move.
+    pageRecords.reserve (numPresetRows);
     for (int i = 0; i < numPresetRows; ++i)
     {
         presetRows[(size_t) i] = new PresetLine (this, browserPage, 68 + 24 * i, {});

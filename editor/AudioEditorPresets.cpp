@@ -10,6 +10,7 @@
 #include "core/AudioProcessorBase.h"
 #include "core/Document.h"
 #include "core/EventIds.h"
+#include "editor/HelpTexts.h"
 #include "editor/PresetDetails.h"
 #include "editor/PresetFilter.h"
 #include "editor/PresetLine.h"
@@ -28,17 +29,6 @@ namespace vn
 namespace
 {
     const char* const newerVersionText = "Unable to load preset. It has been saved with a newer version of the software.";
-    const char* const presetKnownText = "Preset Already Known\nThis preset is already in your library.";
-    const char* const presetAddedText = "Thanks\nThe preset has been added to your library.";
-    const char* const presetAddedUploadText =
-        "Thanks\nThe preset has been added to your library. It will be uploaded to the server the next time you press "
-        "\"Sync presets\" in the preset browser. If you prefer not to upload it, you can still set it to \"private\" in "
-        "your library.";
-    const char* const editProfileText =
-        "Edit profile\nYour public profile (a profile image, teaser text and optional internet links) will be visible to "
-        "others when they open a preset that you've shared with the community.\n\nYou can edit your public profile as "
-        "soon as you've uploaded your first preset.";
-
     // The author's profile fields in the order the details panel and the dialog take them.
     struct Profile
     {
@@ -256,7 +246,7 @@ void AudioEditor::saveCurrentPreset()
         return restoreName();
     if (presetManager->presetExists (hash))
     {
-        postStringEvent (eventids::messageBoxText, presetKnownText);
+        postStringEvent (eventids::messageBoxText, helpTexts::presetKnownMessage);
         return restoreName();
     }
 
@@ -265,7 +255,7 @@ void AudioEditor::saveCurrentPreset()
     if (result.name.isEmpty())
         return restoreName();
 
-    postStringEvent (eventids::messageBoxText, result.isPrivate ? presetAddedText : presetAddedUploadText);
+    postStringEvent (eventids::messageBoxText, result.isPrivate ? helpTexts::presetAddedMessage : helpTexts::presetAddedUploadMessage);
     presetManager->selectPreset (hash, false);
     refreshPresetList (false);
     p.documentModified = false;
@@ -308,7 +298,7 @@ void AudioEditor::showProfileDialog()
     const auto user = presetManager->getUserName();
     if (user.isEmpty())
     {
-        postStringEvent (eventids::messageBoxText, editProfileText);
+        postStringEvent (eventids::messageBoxText, helpTexts::editProfileText);
         return;
     }
     const auto profile = readProfile (*presetManager, user);

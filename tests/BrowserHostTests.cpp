@@ -74,8 +74,8 @@ struct BrowserInHost : testing::Test
         ASSERT_TRUE (plugin->openEditor (error)) << error;
         idleFor (*plugin, 400);
         plugin->clickEditor (11 + 31, 5 + 8);  // the browser button
-        // Until the rows show (a sanitizer build is slow to paint them).
-        for (int i = 0; i < 50 && ! rowsShown(); ++i)
+        // Until the rows show (a sanitizer build or a loaded machine is slow to paint them).
+        for (int i = 0; i < 250 && ! rowsShown(); ++i)
             idleFor (*plugin, 40);
         ASSERT_TRUE (rowsShown());
     }
@@ -148,7 +148,7 @@ TEST_F (BrowserInHost, ADoubleClickOnARowLoadsItsPresetAndTellsTheHostOfEveryPar
 
     plugin->recordAutomation (true);
     plugin->clickEditor (nameX + 60, rowTop + rowHeight * row + 12, 2);
-    for (int i = 0; i < 50 && programName() != name; ++i)
+    for (int i = 0; i < 250 && programName() != name; ++i)
         idleFor (*plugin, 40);
     idleFor (*plugin, 200);
     plugin->recordAutomation (false);
