@@ -18,6 +18,8 @@
 #include "controls/WaveEgControl.h"
 #include "controls/ButtonStates.h"
 #include "core/AudioProcessorBase.h"
+#include "editor/ProfileDialog.h"
+#include "presets/PresetManager.h"
 #include "core/EventIds.h"
 #include "core/HostParameterList.h"
 #include "core/Resources.h"
@@ -191,15 +193,23 @@ AudioEditor::AudioEditor (AudioProcessorBase& processor, WaveProcessor* waves, c
     createModulation();
     createShapeEditors();
     createInfoArea();
+    createBrowserPage();
     createMacros();
     createSplash();
+    createDialogs();
     if (auto* states = getOwner().getButtonStates())
         states->addExclusiveGroup ({ 95, 96, 97 });
     subscribe();
     finishLayout();
 }
 
-AudioEditor::~AudioEditor() { detachFromProcessor(); }
+AudioEditor::~AudioEditor()
+{
+    // No listener call (the sync thread's among them) reaches the editor from here on.
+    if (presetManager != nullptr)
+        presetManager->setListener (nullptr);
+    detachFromProcessor();
+}
 
 void AudioEditor::paint (juce::Graphics& g) { g.fillAll (juce::Colours::black); }
 
@@ -212,6 +222,11 @@ ButtonControl* AudioEditor::getShowButton (int actionId) const noexcept
 KnobUnit* AudioEditor::getSynthMacroKnob (int macro) const noexcept
 {
     return macro >= 0 && macro < 4 ? synthMacroKnobs[(size_t) macro] : nullptr;
+}
+
+KnobUnit* AudioEditor::getBrowserMacroKnob (int macro) const noexcept
+{
+    return macro >= 0 && macro < 4 ? browserMacroKnobs[(size_t) macro] : nullptr;
 }
 
 //==============================================================================
@@ -607,11 +622,16 @@ void AudioEditor::createMacros()
                                        "\n\nChannel aftertouch/channel pressure will be added to the second macro.", {}, {} };
     for (int k = 0; k < 4; ++k)
         if (auto* port = portNamed (p, "Macro" + juce::String (k + 1) + " Value"))
+        {
             synthMacroKnobs[(size_t) k] = addKnobUnit (
                 *port, "None", 383 + 62 * k, 280, formatPercentBipolar, true,
                 "Macros allow you to change multiple parameters quickly.\n\nYou can assign parameters by clicking the arrow "
                 "button on the right." + suffixes[k],
                 0.5f, nullptr, false);
+            browserMacroKnobs[(size_t) k] = addKnobUnit (*port, "None", 685 + 73 * k, 248, formatPercentBipolar, true,
+                                                         "Macros allow you to change multiple parameters quickly." + suffixes[k],
+                                                         0.5f, browserPage, false);
+        }
 
     // The panel lies above every control made so far, the button that opens it above the panel.
     macroPanel = new MacrosControl (this, "Use the drag icons to assign parameters.");
@@ -629,15 +649,36 @@ void AudioEditor::createSplash()
     splash = new Splash (this, getSynthPage(), image.data, (int) image.size);
     addOverlay (splash);
     getSynthPage()->addAndMakeVisible (new SplashClickArea (this, splash, {}));
+    browserPage->addAndMakeVisible (new SplashClickArea (this, splash, {}));
+}
+
+// The upload dialog is the base's; the profile dialog lies above both pages.
+void AudioEditor::createDialogs()
+{
+    profileDialog = new ProfileDialog (this, editorWidth, editorHeight);
+    profileDialog->setVisible (false);
+    addOverlay (profileDialog);
 }
 
 void AudioEditor::subscribe()
 {
-    for (int id = eventids::showWavePageFirst; id <= eventids::showWavePageLast; ++id)
+    namespace ids = eventids;
+    for (int id = ids::showWavePageFirst; id <= ids::showWavePageLast; ++id)
         registerForEvent (actionEventType, id);
-    registerForEvent (actionEventType, eventids::toggleMacroPanel);
-    for (int id = eventids::macroNameChanged; id < eventids::macroNameChanged + 4; ++id)
+    for (int id : { ids::savePreset, ids::toggleMacroPanel, ids::showPresetBrowser, ids::showSynthPage, ids::startSync,
+                    ids::showProfileDialog, ids::showFirstPresetPage, ids::showPreviousPresetPage, ids::showNextPresetPage,
+                    ids::showLastPresetPage })
+        registerForEvent (actionEventType, id);
+    registerForEvent (stringEventType, ids::presetNameFilter);
+    registerForEvent (stringEventType, ids::authorFilter);
+    for (int id : { ids::tagFilter, ids::ratingFilter, ids::scopeFilter })
+        registerForEvent (intEventType, id);
+    registerForEvent (actionEventType, ids::refreshPresetList);
+    registerForEvent (actionEventType, ids::cancelSync);
+    for (int id = ids::macroNameChanged; id < ids::macroNameChanged + ids::numMacroNames; ++id)
         registerForEvent (stringEventType, id);
+    registerForEvent (actionEventType, ids::previousPreset);
+    registerForEvent (actionEventType, ids::nextPreset);
 }
 
 //==============================================================================
@@ -763,6 +804,8 @@ void AudioEditor::applyEnvelopeGroupRule (int e)
 void AudioEditor::handleEvent (const Event& event)
 {
     AudioEditorBase::handleEvent (event);
+    if (handleBrowserEvent (event))
+        return;
     if (event.type == stringEventType)
     {
         if (event.id >= eventids::macroNameChanged && event.id < eventids::macroNameChanged + 4)

@@ -82,7 +82,8 @@ const ImageCase imageCases[] = {
     { "point-handle-3.png", 17, 17, 1, false, "901228480f8ad98fc627a150af6b01be" },
     { "point-hover.png", 17, 18, 1, false, "de5548dc87ae0419add33a74e9bca3b6" },
     { "point-drag.png", 17, 18, 1, false, "a73ac6dd605b1b56ee5fb45c6eb5759b" },
-    { "synth-page.png", 975, 728, 1, false, "ee845df8862d540c6ed0b965de92e25c" },
+    { "synth-page.png", 975, 728, 1, false, "eb518f7737361cbfdfc97e6922fd386f" },
+    { "browser-page.png", 975, 728, 1, false, "d3a54f213a4d59dfb988e7050a8e9e75" },
 };
 
 juce::Rectangle<int> frameOf (const ImageCase& c, int index)

@@ -27,6 +27,7 @@
 #include "editor/ShapeToolbar.h"
 #include "plugin/AudioProcessor.h"
 #include "support/ControlTestEditor.h"
+#include "support/EditorFixtures.h"
 #include "support/GuiTestSupport.h"
 #include "support/HostParameterTable.h"
 
@@ -97,19 +98,8 @@ protected:
 
     ~SynthPage() override { editor.reset(); }
 
-    void tick()
-    {
-        editor->getEventDispatcher()->timerCallback();
-        editor->timerCallback();
-    }
-
-    void post (int id)
-    {
-        EventPoster poster;
-        poster.setDispatcher (editor->getEventDispatcher());
-        poster.postActionEvent (id);
-        tick();
-    }
+    void tick() { test::tickEditor (*editor); }
+    void post (int id) { test::postActionAndTick (*editor, id); }
 
     // A host value selecting the step of a stepped parameter.
     void setStep (const std::string& name, int step)

@@ -84,20 +84,10 @@ protected:
     ~WaveEditorControls() override { editor.reset(); }
 
     // The editor dispatcher's tick, then the editor's.
-    void tick()
-    {
-        editor->getEventDispatcher()->timerCallback();
-        editor->timerCallback();
-    }
+    void tick() { test::tickEditor (*editor); }
 
     // A toolbar button's event, delivered at the editor dispatcher's next tick.
-    void press (int id)
-    {
-        EventPoster button;
-        button.setDispatcher (editor->getEventDispatcher());
-        button.postActionEvent (id);
-        tick();
-    }
+    void press (int id) { test::postActionAndTick (*editor, id); }
 
     void showPage (int step)
     {

@@ -1,6 +1,7 @@
 #include "support/EditorFixtures.h"
 
 #include "core/EventDispatcher.h"
+#include "core/EventPoster.h"
 
 namespace vn::test
 {
@@ -68,4 +69,18 @@ juce::MouseEvent mouseEventOn (juce::Component& component, juce::Point<float> po
 }
 
 void pumpMessages (int milliseconds) { juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds); }
+
+void tickEditor (AudioEditorBase& editor)
+{
+    editor.getEventDispatcher()->timerCallback();
+    editor.timerCallback();
+}
+
+void postActionAndTick (AudioEditorBase& editor, int actionId)
+{
+    EventPoster poster;
+    poster.setDispatcher (editor.getEventDispatcher());
+    poster.postActionEvent (actionId);
+    tickEditor (editor);
+}
 } // namespace vn::test

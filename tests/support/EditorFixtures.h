@@ -89,4 +89,9 @@ juce::MouseEvent mouseEventOn (juce::Component& component, juce::Point<float> po
 
 // Runs the message loop for the given time (the caller must be the message thread).
 void pumpMessages (int milliseconds);
+
+// The editor dispatcher's tick (queued events), then the editor's own (its parameter ring).
+void tickEditor (AudioEditorBase& editor);
+// An action event posted as one of the editor's controls posts it, then both ticks.
+void postActionAndTick (AudioEditorBase& editor, int actionId);
 } // namespace vn::test

@@ -352,17 +352,22 @@ void paintFmBlock (juce::Graphics& g, const Faces& faces)
     slot (g, 521, 567, 22, 11);
 }
 
-void paintSynthPage (juce::Graphics& g, const Faces& faces)
+// The top bar of both pages, the product name between the name line and the right-hand button.
+void paintTopBar (juce::Graphics& g, const Faces& faces)
 {
-    g.fillAll (pageColour);
-
-    // Top bar with the product name at the right.
     g.setColour (juce::Colour (0xff0e0e0e));
     g.fillRect (0, 0, 975, 28);
     g.setColour (panelEdgeColour);
     g.fillRect (0, 28, 975, 1);
-    drawText (g, faces.font (17.0f, true), accent, "POLYRA", { 856, 4, 80, 20 }, juce::Justification::centredRight);
-    drawText (g, faces.font (17.0f, true), headingColour, "2", { 938, 4, 20, 20 }, juce::Justification::centredLeft);
+    drawText (g, faces.font (17.0f, true), accent, "POLYRA", { 770, 4, 80, 20 }, juce::Justification::centredRight);
+    drawText (g, faces.font (17.0f, true), headingColour, "2", { 852, 4, 20, 20 }, juce::Justification::centredLeft);
+}
+
+void paintSynthPage (juce::Graphics& g, const Faces& faces)
+{
+    g.fillAll (pageColour);
+
+    paintTopBar (g, faces);
 
     // Wave and envelope editor with its page switch.
     panel (g, 6, 36, 963, 219);
@@ -422,6 +427,42 @@ void paintSynthPage (juce::Graphics& g, const Faces& faces)
     panel (g, 688, 530, 281, 190);
     heading (g, faces, "INFO", 696, 533);
 }
+// The browser page: the list of rows with its column titles and paging line on the left; the
+// filter bar, macros, details and info line in frames on the right.
+void paintBrowserPage (juce::Graphics& g, const Faces& faces)
+{
+    g.fillAll (pageColour);
+    paintTopBar (g, faces);
+
+    // Rows: column titles over 26 lines of 24 pixels from y 68, faint separators between them.
+    panel (g, 6, 36, 640, 684);
+    heading (g, faces, "PRESETS", 16, 40);
+    label (g, faces, "Name", 47, 54, 60);
+    label (g, faces, "Tag", 340, 54, 40);
+    label (g, faces, "Rating", 440, 54, 60);
+    label (g, faces, "Private", 571, 54, 60);
+    g.setColour (juce::Colour (0xff202020));
+    for (int i = 1; i < 26; ++i)
+        g.fillRect (14, 68 + 24 * i, 622, 1);
+    g.setColour (panelEdgeColour);
+    g.fillRect (14, 67, 622, 1);
+    g.fillRect (14, 693, 622, 1);
+
+    // The filter bar's fields at (756, 68): two search slots, then three menus 24 pixels apart.
+    panel (g, 652, 36, 317, 188);
+    heading (g, faces, "FILTER", 662, 40);
+    const char* const filterLabels[] = { "Preset", "Author", "Tag", "Rating", "Selection" };
+    for (int i = 0; i < 5; ++i)
+        label (g, faces, filterLabels[i], 680, 70 + 24 * i, 70);
+    slot (g, 759, 67, 180, 18);
+    slot (g, 759, 91, 180, 18);
+    panel (g, 652, 228, 317, 86);
+    heading (g, faces, "MACROS", 662, 230);
+    panel (g, 652, 318, 317, 316);
+    heading (g, faces, "PRESET DETAILS", 662, 322, 160);
+    panel (g, 652, 636, 317, 84);
+}
+
 //==============================================================================
 // Shape editor: the point handles (17 x 17, centred on the point's pixel at 8, 8) and the corner
 // brackets around the point under the mouse and the one being dragged (17 x 18).
@@ -587,6 +628,8 @@ std::vector<ImageRecipe> allImages (juce::Typeface::Ptr regular, juce::Typeface:
 
     recipes.push_back ({ "synth-page.png", 975, 728, 1, false,
                        [=] (juce::Graphics& g, const juce::Rectangle<int>&, int) { paintSynthPage (g, faces); } });
+    recipes.push_back ({ "browser-page.png", 975, 728, 1, false,
+                       [=] (juce::Graphics& g, const juce::Rectangle<int>&, int) { paintBrowserPage (g, faces); } });
     addBrowserImages (recipes);
     return recipes;
 }

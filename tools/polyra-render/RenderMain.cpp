@@ -34,6 +34,7 @@ void usage()
                "  --save-chunk FILE   saves the state chunk after the settings are applied\n"
                "  --snapshot FILE.png opens the editor on the X display, runs idle calls for a moment and\n"
                "                      writes a picture of its window\n"
+               "  --page browser      the snapshot shows the browser page (its button clicked first)\n"
                "  --no-render         stop after loading, setting and saving\n"
                "  --load-at SECONDS FILE  loads this state chunk between blocks at that time and reports\n"
                "                      the longest block from then on\n"
@@ -67,7 +68,7 @@ int main (int argc, char** argv)
     std::string pluginPath = "build/Polyra2.so", outPath = "demo.wav", midiPath, chunkPath, saveChunkPath, loadAtPath, snapshotPath;
     std::vector<std::string> assignmentTexts, settingsFiles;
     vn::render::RenderSettings settings;
-    bool infoOnly = false, writeOut = true, render = true;
+    bool infoOnly = false, writeOut = true, render = true, browserSnapshot = false;
     int held = 0, repeat = 1, instances = 1;
     double holdSeconds = 4.0, loadAtSeconds = -1.0;
 
@@ -98,6 +99,16 @@ int main (int argc, char** argv)
         else if (arg == "--save-chunk") saveChunkPath = value();
         else if (arg == "--no-render") render = false;
         else if (arg == "--snapshot") snapshotPath = value();
+        else if (arg == "--page")
+        {
+            const auto page = value();
+            if (page != "browser" && page != "synth")
+            {
+                std::fprintf (stderr, "polyra-render: --page takes browser or synth\n");
+                return 2;
+            }
+            browserSnapshot = page == "browser";
+        }
         else if (arg == "--load-at") { loadAtSeconds = std::atof (value().c_str()); loadAtPath = value(); }
         else if (arg == "--repeat") repeat = std::atoi (value().c_str());
         else if (arg == "--instances") instances = std::atoi (value().c_str());
@@ -182,7 +193,7 @@ int main (int argc, char** argv)
     }
     if (! snapshotPath.empty())
     {
-        if (! vn::render::writeEditorSnapshot (*plugin, snapshotPath, 500, error))
+        if (! vn::render::writeEditorSnapshot (*plugin, snapshotPath, 500, error, browserSnapshot))
         {
             std::fprintf (stderr, "polyra-render: %s\n", error.c_str());
             return 1;

@@ -302,17 +302,33 @@ std::int64_t residentBytes()
     return resident * static_cast<std::int64_t> (sysconf (_SC_PAGESIZE));
 }
 //==============================================================================
-bool writeEditorSnapshot (host::VstHost& plugin, const std::string& path, int idleMilliseconds, std::string& error)
+bool writeEditorSnapshot (host::VstHost& plugin, const std::string& path, int idleMilliseconds, std::string& error,
+                          bool browserPage)
 {
     if (! plugin.openEditor (error))
         return false;
     // As a Linux host does: an idle call about every 20 ms.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (idleMilliseconds);
-    do
+    auto idle = [&plugin] (int milliseconds) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds (milliseconds);
+        do
+        {
+            plugin.idleEditor();
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        } while (std::chrono::steady_clock::now() < end);
+    };
+    idle (idleMilliseconds);
+    if (browserPage)
     {
-        plugin.idleEditor();
-        std::this_thread::sleep_for (std::chrono::milliseconds (20));
-    } while (std::chrono::steady_clock::now() < end);
+        // The synth page's browser button, at the top left of the window; then until the page
+        // has changed (a loaded machine may take its time), and a moment more.
+        int w = 0, h = 0;
+        const auto before = plugin.captureEditor (w, h);
+        plugin.clickEditor (42, 13);
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+        while (plugin.captureEditor (w, h) == before && std::chrono::steady_clock::now() < limit)
+            idle (40);
+        idle (idleMilliseconds);
+    }
 
     int width = 0, height = 0;
     const auto pixels = plugin.captureEditor (width, height);

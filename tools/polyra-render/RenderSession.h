@@ -71,8 +71,10 @@ void applyParameters (host::VstHost& plugin, const std::vector<Assignment>& assi
 
 // The whole file as bytes (a saved state chunk); empty when unreadable.
 // Opens the plug-in's editor in an X window, runs the host's idle calls for idleMilliseconds and
-// writes the window's pixels as a PNG file; the editor is closed again. False with the reason.
-bool writeEditorSnapshot (host::VstHost& plugin, const std::string& path, int idleMilliseconds, std::string& error);
+// writes the window's pixels as a PNG file; the editor is closed again. With browserPage the
+// window's browser button is clicked first, as a user would. False with the reason.
+bool writeEditorSnapshot (host::VstHost& plugin, const std::string& path, int idleMilliseconds, std::string& error,
+                          bool browserPage = false);
 
 std::vector<std::uint8_t> readBinaryFile (const std::string& path);
 bool writeBinaryFile (const std::string& path, const std::vector<std::uint8_t>& data);

@@ -99,6 +99,9 @@ public:
     unsigned long editorHostWindow() const noexcept { return hostWindow; }
     // The effect's window inside the host window (the first child), 0 when there is none.
     unsigned long editorChildWindow() const;
+    // Left clicks (clicks of them in a row, 2 for a double click) at a place of the effect's
+    // window, sent as X button events; nothing when the editor is closed.
+    void clickEditor (int x, int y, int clicks = 1);
     // The host window's pixels, 0xAARRGGBB row by row (empty when closed).
     std::vector<std::uint32_t> captureEditor (int& width, int& height) const;
 

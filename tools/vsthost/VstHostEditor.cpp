@@ -4,6 +4,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <algorithm>
+#include <chrono>
+
 namespace vn::host
 {
 bool VstHost::hasEditor() const noexcept { return (aeffect->flags & Vst2::effFlagsHasEditor) != 0; }
@@ -123,5 +126,29 @@ std::vector<std::uint32_t> VstHost::captureEditor (int& width, int& height) cons
             pixels[(size_t) y * (size_t) width + (size_t) x] = 0xff000000u | (std::uint32_t) (XGetPixel (image, x, y) & 0xffffffu);
     XDestroyImage (image);
     return pixels;
+}
+
+void VstHost::clickEditor (int x, int y, int clicks)
+{
+    const auto child = static_cast<Window> (editorChildWindow());
+    if (child == 0)
+        return;
+    auto* d = static_cast<Display*> (display);
+    // As the X server delivers a real click: a press and a release per click, 30 ms apart, with
+    // times that follow the clock (the toolkit counts multiple clicks by them).
+    static unsigned long last = 0;
+    const auto now = (unsigned long) std::chrono::duration_cast<std::chrono::milliseconds> (
+                         std::chrono::steady_clock::now().time_since_epoch()).count();
+    unsigned long time = std::max (now, last + 1000);
+    for (int c = 0; c < clicks; ++c)
+        for (int type : { ButtonPress, ButtonRelease })
+        {
+            XEvent e {};
+            const unsigned state = type == ButtonRelease ? Button1Mask : 0u;
+            e.xbutton = { type, 0, True, d, child, DefaultRootWindow (d), 0, time += 30, x, y, x, y, state, Button1, True };
+            XSendEvent (d, child, True, type == ButtonPress ? ButtonPressMask : ButtonReleaseMask, &e);
+        }
+    last = time;
+    XFlush (d);
 }
 } // namespace vn::host
