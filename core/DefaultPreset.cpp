@@ -13,6 +13,8 @@ juce::MemoryBlock DefaultPreset::fileBytes()
     DocumentConverter converter;
     if (builtIn.isEmpty() || ! converter.convertDocument (builtIn.data, builtIn.size, document.getData()))
         return {};
-    return juce::MemoryBlock (static_cast<const char*> (document.getData()) + 4, Document::programSize);
+    juce::MemoryBlock record (static_cast<const char*> (document.getData()) + 4, Document::programSize);
+    Document::writeName (static_cast<std::uint8_t*> (record.getData()) + Document::nameOffset, Document::nameSize, {});
+    return record;
 }
 } // namespace vn

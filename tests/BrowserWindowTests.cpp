@@ -511,6 +511,59 @@ TEST_F (BrowserWindow, SavingTheSameSoundTwiceSaysItIsKnownAndKeepsTheName)
     EXPECT_EQ (editor->getMessageBox().getMessage(), "This preset is already in your library.");
 }
 
+// Saves the sound unchanged and expects it known: a name dialog, should one come up, is
+// cancelled; the message box is closed afterwards.
+void saveUnchangedExpectingKnown (AudioEditor& editor, vn::AudioProcessor& processor, const juce::String& name)
+{
+    const auto rowsBefore = test::RawDb (test::databaseFile()).value ("SELECT COUNT(*) FROM presets_4;");
+    test::ScriptedSteps cancel ({ [] {}, [&] { test::clickCentre (editor.getUploadDialog().getCancelButton()); } });
+    editor.saveCurrentPreset();
+    test::tickEditor (editor);
+    EXPECT_EQ (editor.getMessageBox().getTitle(), "Preset Already Known");
+    EXPECT_EQ (editor.getMessageBox().getMessage(), "This preset is already in your library.");
+    EXPECT_EQ (processor.getProgramName (0), name) << "the name comes back";
+    EXPECT_EQ (test::RawDb (test::databaseFile()).value ("SELECT COUNT(*) FROM presets_4;"), rowsBefore) << "no new row";
+    if (editor.getMessageBox().isVisible())
+        test::clickCentre (editor.getMessageBox().getOkButton());
+}
+
+// Factory presets are stored nameless like every saved one, so an unchanged one is known.
+TEST_F (BrowserWindow, SavingAnUnchangedFactoryPresetSaysItIsKnown)
+{
+    putOnDesktop();
+
+    // A fresh instance holds the default preset under its name.
+    EXPECT_EQ (processor->getProgramName (0), "Polyra Warm");
+    saveUnchangedExpectingKnown (*editor, *processor, "Polyra Warm");
+
+    post (ids::showPresetBrowser);
+    editor->refreshPresetList (true);
+    for (const int row : { 0, 1, 7, 18, 25 })
+    {
+        auto& line = *editor->getPresetRow (row);
+        ASSERT_TRUE (line.isVisible()) << row;
+        ASSERT_NE (line.getPreset(), nullptr) << row;
+        const auto hash = line.getPreset()->hash;
+        const auto name = line.getPreset()->name;
+        SCOPED_TRACE (name);
+
+        test::pump (450); // clicks at one place shortly after another would count as one double click
+        test::movePointer (line, { 200, 12 });
+        for (int click = 0; click < 2; ++click)
+        {
+            test::sendMouse (line, { 200, 12 }, juce::ModifierKeys::leftButtonModifier);
+            test::sendMouse (line, { 200, 12 }, {});
+        }
+        tick();
+        ASSERT_EQ (manager().getSelectedPresetHash(), hash);
+        EXPECT_EQ (processor->getProgramName (0), name);
+        EXPECT_FALSE (processor->documentModified.load());
+
+        saveUnchangedExpectingKnown (*editor, *processor, name);
+        EXPECT_EQ (manager().getSelectedPresetHash(), hash);
+    }
+}
+
 //==============================================================================
 // Previous and next
 

@@ -128,9 +128,14 @@ TEST (BuiltInDocuments, DefaultPresetHashMatchesTheFileBytes)
     ASSERT_EQ (file.getSize(), 11180u);
     EXPECT_EQ (intAt (static_cast<const unsigned char*> (file.getData())), 12);
 
-    // The preset file is exactly the program a fresh instance reports.
+    // The preset file is exactly the program a fresh instance reports, nameless as every saved
+    // preset; the instance itself keeps the name.
     Document document;
     juce::MemoryBlock program;
+    document.copyProgramTo (program, 0);
+    EXPECT_NE (program, file);
+    EXPECT_EQ (document.getProgramName (0), "Polyra Warm");
+    document.setProgramName (0, {});
     document.copyProgramTo (program, 0);
     EXPECT_EQ (program, file);
 

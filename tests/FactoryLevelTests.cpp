@@ -49,7 +49,8 @@ std::vector<FactoryPreset> factoryPresets()
             continue;
         FactoryPreset p;
         p.record.assign (static_cast<const std::uint8_t*> (bytes.getData()), static_cast<const std::uint8_t*> (bytes.getData()) + bytes.getSize());
-        p.name.assign (reinterpret_cast<const char*> (p.record.data()) + 4, strnlen (reinterpret_cast<const char*> (p.record.data()) + 4, 50));
+        // The records are nameless (the catalogue holds the names): the store path tells them apart.
+        p.name = zip.getEntry (i)->filename.fromLastOccurrenceOf ("/", false, false).toStdString();
         presets.push_back (std::move (p));
     }
     std::sort (presets.begin(), presets.end(), [] (const auto& a, const auto& b) { return a.name < b.name; });
@@ -96,7 +97,7 @@ TEST (FactoryLevels, NoDcOffsetAndEveryPresetNearTheDefaultSoundsLevel)
     ASSERT_NE (fresh, nullptr);
     const auto reference = measure (playDemo (*fresh));
 
-    std::string table = "preset                     RMS dBFS  vs default  DC dBFS\n";
+    std::string table = "preset file                            RMS dBFS  vs default  DC dBFS\n";
     for (const auto& p : presets)
     {
         auto plugin = vn::test::loadPlugin();
@@ -108,7 +109,7 @@ TEST (FactoryLevels, NoDcOffsetAndEveryPresetNearTheDefaultSoundsLevel)
         ASSERT_EQ (plugin->getChunk (false), state) << p.name;
         const auto m = measure (playDemo (*plugin));
         char line[160];
-        std::snprintf (line, sizeof (line), "%-26s %8.1f  %+10.1f  %7.1f\n", p.name.c_str(), m.rmsDb, m.rmsDb - reference.rmsDb, m.dcDb);
+        std::snprintf (line, sizeof (line), "%-38s %8.1f  %+10.1f  %7.1f\n", p.name.c_str(), m.rmsDb, m.rmsDb - reference.rmsDb, m.dcDb);
         table += line;
         EXPECT_LE (m.dcDb, -60.0) << p.name;
         EXPECT_NEAR (m.rmsDb, reference.rmsDb, 6.0) << p.name;

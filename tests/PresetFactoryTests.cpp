@@ -71,11 +71,12 @@ TEST_F (FactoryTest, FirstStartListsTheFactoryPresets)
     EXPECT_EQ (db.countQueueRows(), 0);
     EXPECT_EQ (db.queryString ("SELECT value1 FROM info WHERE key1='db_version';"), "0");
 
-    // The default document's preset is there under its hash, with the exact bytes of a fresh
-    // instance's program.
+    // The default document's preset is there under its hash and the default program's name, with
+    // the exact bytes of a fresh instance's program but for the name.
     const auto defaultPreset = db.presetByHash (vn::DefaultPreset::hash);
     EXPECT_EQ (defaultPreset.hash, vn::DefaultPreset::hash);
     EXPECT_TRUE (defaultPreset.verified);
+    EXPECT_EQ (defaultPreset.name, "Polyra Warm");
     const vn::Files files;
     juce::MemoryBlock defaultFile;
     ASSERT_TRUE (juce::File (files.getPathForHash (vn::DefaultPreset::hash)).loadFileAsData (defaultFile));
@@ -83,7 +84,8 @@ TEST_F (FactoryTest, FirstStartListsTheFactoryPresets)
     EXPECT_EQ (vn::presetHash (defaultFile.getData(), (int) defaultFile.getSize()), vn::DefaultPreset::hash);
     EXPECT_EQ (db.pageOfPreset (defaultView, vn::DefaultPreset::hash), 0);
 
-    // Every row names a program record whose hash is its file name; names, tags and dates agree.
+    // Every row names a program record whose hash is its file name; tags and dates agree, and the
+    // record is nameless like every saved preset (the catalogue holds the name).
     std::set<int> tags;
     std::set<juce::String> names;
     juce::String lastDate;
@@ -100,7 +102,7 @@ TEST_F (FactoryTest, FirstStartListsTheFactoryPresets)
         EXPECT_EQ (juce::ByteOrder::littleEndianInt (record.getData()), 12u);
         EXPECT_EQ (p.version, 12);
         EXPECT_EQ (vn::Document::readName (static_cast<const std::uint8_t*> (record.getData()) + vn::Document::nameOffset,
-                                           vn::Document::nameSize), p.name);
+                                           vn::Document::nameSize), "");
         vn::Document loaded;
         EXPECT_TRUE (loaded.loadProgram (record.getData(), record.getSize(), 0));
 

@@ -11,6 +11,7 @@ TEST (Resources, LibraryCodeFindsTheBuiltInDocuments)
     const auto bytes = vn::DefaultPreset::fileBytes();
     EXPECT_EQ (bytes.getSize(), 11180u);
     juce::MemoryBlock program;
+    document.setProgramName (0, {});
     document.copyProgramTo (program, 0);
     EXPECT_EQ (program, bytes);
 }

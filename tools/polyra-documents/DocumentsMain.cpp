@@ -1,7 +1,7 @@
 // Turns a readable document source into a built-in binary document.
 // Usage: polyra-documents SOURCE.txt OUTPUT.bin VERSION [PRESET.bin]
-// Prints the preset hash of the program as a preset file holds it (the version-12 record) and,
-// given PRESET.bin, writes that preset file too (for the factory archive).
+// Prints the preset hash of the program as a preset file holds it (the version-12 record with
+// its name cleared) and, given PRESET.bin, writes that preset file too (for the factory archive).
 #include "DocumentSource.h"
 
 #include "core/Document.h"
@@ -55,10 +55,13 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    if (! writeFile (argv[2], document) || (argc == 5 && ! writeFile (argv[4], source.record)))
+    // A preset file is stored nameless, as the editor saves one.
+    auto presetFile = source.record;
+    vn::Document::writeName (presetFile.data() + vn::Document::nameOffset, vn::Document::nameSize, {});
+    if (! writeFile (argv[2], document) || (argc == 5 && ! writeFile (argv[4], presetFile)))
         return 1;
 
-    const auto hash = vn::presetHash (source.record.data(), static_cast<int> (source.record.size()));
+    const auto hash = vn::presetHash (presetFile.data(), static_cast<int> (presetFile.size()));
     std::printf ("%s: version %s, %zu bytes, preset hash %s\n", argv[2], argv[3], document.size(), hash.toRawUTF8());
     return 0;
 }

@@ -188,7 +188,9 @@ juce::String buildRecord (const PresetSource& source, const juce::MemoryBlock& d
         }
     }
 
-    document.setProgramName (0, source.name);
+    // Stored nameless, as the editor saves a preset: the catalogue holds the name, and the same
+    // sound saved again finds its hash already known.
+    document.setProgramName (0, {});
     for (int m = 0; m < 4; ++m)
         if (source.macroNames[m].isNotEmpty())
             document.setMacroName (0, m, source.macroNames[m]);
@@ -329,16 +331,17 @@ juce::String buildArchive (const juce::File& sourceFolder, const juce::MemoryBlo
         if (source.isDefault)
         {
             // The preset that every new instance starts from: the default document's program as
-            // a fresh instance holds it, byte for byte, so that its hash is the one the processor
-            // selects at start-up.
+            // a fresh instance holds it, byte for byte but nameless, so that its hash is the one
+            // the processor selects at start-up.
             if (haveDefault || ! source.settings.empty() || ! source.waves.empty())
                 return source.fileName + ": one default preset, without settings";
             Document document;
             if (defaultDocument.getSize() == 0 || ! document.loadDocument (defaultDocument.getData(), defaultDocument.getSize()))
                 return "the default preset needs the default document";
             haveDefault = true;
-            document.copyProgramTo (record, 0);
             row.name = document.getProgramName (0);
+            document.setProgramName (0, {});
+            document.copyProgramTo (record, 0);
         }
         else if (auto error = buildRecord (source, defaultDocument, record); error.isNotEmpty())
             return error;

@@ -39,7 +39,8 @@ struct AuthorSource
 juce::String parsePreset (const juce::String& text, PresetSource& out);
 juce::String parseAuthor (const juce::String& text, AuthorSource& out);
 
-// The program record of a preset: the default program with the source's settings applied.
+// The program record of a preset: the default program with the source's settings applied and
+// the program name left empty (the catalogue holds the name).
 // Returns an error text, or empty.
 juce::String buildRecord (const PresetSource& source, const juce::MemoryBlock& defaultDocument, juce::MemoryBlock& record);
 
