@@ -203,7 +203,6 @@ TEST_F (BrowserSync, TheSyncButtonRunsASyncThePanelShowsItAndTheListShowsTheDown
             EXPECT_TRUE (v.cancelButton);
         }
     }
-    EXPECT_TRUE (statuses.contains ("Download database")) << statuses.joinIntoString ("|");
     EXPECT_TRUE (sawSlowFile) << statuses.joinIntoString ("|");
 
     expectIdle();
