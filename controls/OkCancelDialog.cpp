@@ -52,10 +52,14 @@ int OkCancelDialog::runModal (const juce::String& title, const juce::String& new
         setVisible (false);
         return result;
     }
+    // The editor may close, and delete this dialog, inside the loop: that answers 0.
+    const juce::Component::SafePointer<OkCancelDialog> alive (this);
     if (! isCurrentlyModal (true))
         runModalLoop();
-    while (isCurrentlyModal (true))
+    while (alive != nullptr && isCurrentlyModal (true))
         runModalLoop();
+    if (alive == nullptr)
+        return 0;
 
     setVisible (false);
     return result;

@@ -44,7 +44,11 @@ juce::String TextDialog::show (const juce::String& title, const juce::String& ne
 
     okPressed = false;
     textField->focusGained (juce::Component::focusChangedDirectly);
+    const juce::Component::SafePointer<TextDialog> alive (this);
     runModalLoop();
+    // The editor may have closed, and deleted this dialog, inside the loop.
+    if (alive == nullptr)
+        return {};
 
     const juce::String result = textField->getText();
     setVisible (false);

@@ -26,8 +26,12 @@ UploadDialog::~UploadDialog()
 UploadResult UploadDialog::show (const juce::String& title, const juce::String& prompt, const juce::String& note,
                                  const juce::String& defaultText)
 {
+    const juce::Component::SafePointer<UploadDialog> alive (this);
     UploadResult result;
     result.name = TextDialog::show (title, prompt, note, defaultText, maxNameLength, allowedNameCharacters);
+    // Closed with the editor inside the loop.
+    if (alive == nullptr)
+        return {};
     result.isPrivate = privateSwitch->getToggleState();
     return result;
 }

@@ -36,6 +36,7 @@
 #include "PresetTestSupport.h"
 #include "support/DesktopInput.h"
 #include "support/EditorFixtures.h"
+#include "support/SynthWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -66,9 +67,7 @@ class BrowserWindow : public testing::Test
 protected:
     BrowserWindow()
     {
-        test::wipeStore();
-        processor.reset (createProcessor());
-        processor->prepareToPlay (48000.0, 512);
+        processor = test::makeSynthOnFreshLibrary();
         editor.reset (dynamic_cast<AudioEditor*> (processor->createEditor()));
         tick();
     }
@@ -108,14 +107,7 @@ protected:
         }
     }
 
-    std::vector<juce::String> shownNames()
-    {
-        std::vector<juce::String> names;
-        for (int i = 0; i < AudioEditor::numPresetRows; ++i)
-            if (auto* row = editor->getPresetRow (i); row->isVisible() && row->getPreset() != nullptr)
-                names.push_back (row->getPreset()->name);
-        return names;
-    }
+    std::vector<juce::String> shownNames() { return test::shownPresetNames (*editor); }
 
     // A store file with these bytes under their hash; returns the hash.
     juce::String storeFile (const std::vector<std::uint8_t>& bytes)

@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 using namespace vn;
@@ -102,6 +103,52 @@ TEST_F (EditorOnDesktop, TheUploadDialogAnswersThePresetSave)
     EXPECT_FALSE (script.timedOut());
     EXPECT_EQ (result.name, "Glass Bells");
     EXPECT_TRUE (result.isPrivate);
+}
+
+TEST_F (EditorOnDesktop, TheEditorClosedInsideAWorkersDialogAnswersItWithTheDefault)
+{
+    // Which dialog; what the worker asks; its answer as text.
+    const struct
+    {
+        const char* name;
+        std::function<juce::Component& (AudioEditorBase&)> dialog;
+        std::function<juce::String (TestProcessor&)> ask;
+    } cases[] = {
+        { "ok/cancel", [] (AudioEditorBase& e) -> juce::Component& { return e.getOkCancelDialog(); },
+          [] (TestProcessor& p) { return juce::String (p.showOkCancelBox ("Sync", "Go on?", true)); } },
+        { "text", [] (AudioEditorBase& e) -> juce::Component& { return e.getTextDialog(); },
+          [] (TestProcessor& p) { return "[" + p.showTextInputBox ("Set Username", "Name:", "", "typed", 20, {}) + "]"; } },
+        { "upload", [] (AudioEditorBase& e) -> juce::Component& { return e.getUploadDialog(); },
+          [] (TestProcessor& p) {
+              const auto r = p.showUploadDialog ("Save preset", "Name:", "", "typed");
+              return "[" + r.name + "]" + (r.isPrivate ? "private" : "shared");
+          } },
+    };
+    const juce::String defaults[] = { "0", "[]", "[]shared" };
+    for (size_t i = 0; i < std::size (cases); ++i)
+    {
+        SCOPED_TRACE (cases[i].name);
+        open();
+        juce::String answer;
+        std::atomic<bool> answered { false };
+        std::thread worker ([&] {
+            answer = cases[i].ask (processor);
+            answered = true;
+        });
+        int shown = 0;
+        Repeating closer ([&] {
+            if (editor != nullptr && cases[i].dialog (*editor).isCurrentlyModal())
+            {
+                ++shown;
+                editor->removeFromDesktop();
+                editor.reset();
+            }
+        });
+        EXPECT_TRUE (runUntil ([&] { return answered.load(); }, 5000));
+        worker.join();
+        EXPECT_EQ (shown, 1);
+        EXPECT_EQ (answer, defaults[i]);
+    }
 }
 
 TEST_F (EditorOnDesktop, TheDialogsLieAboveTheWindowsPages)

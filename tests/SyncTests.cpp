@@ -2,6 +2,7 @@
 // (tests/support/sync_test_server.py), on a fresh store and a real SQLite file.
 
 #include "PresetTestSupport.h"
+#include "support/SyncTestServer.h"
 
 #include "controls/AudioEditorBase.h"
 #include "core/AudioProcessorBase.h"
@@ -31,66 +32,14 @@ namespace
 {
 using vn::test::RawDb;
 
-// The stand-in service: started per test, stopped by a marker file (and by its own time limit).
-class TestServer
-{
-public:
-    explicit TestServer (const juce::var& config)
-    {
-        setConfig (config);
-        logFile.deleteFile();
-        const juce::String script = POLYRA_SOURCE_DIR "/tests/support/sync_test_server.py";
-        EXPECT_TRUE (process.start (juce::StringArray { "python3", script, configFile.getFullPathName(), logFile.getFullPathName() },
-                                    juce::ChildProcess::wantStdOut));
-        juce::String line;
-        char c = 0;
-        while (process.readProcessOutput (&c, 1) == 1 && c != '\n')
-            line += c;
-        port = line.getIntValue();
-        EXPECT_GT (port, 0);
-    }
-
-    ~TestServer()
-    {
-        configFile.withFileExtension ("json.stop").replaceWithText ("stop");
-        if (! process.waitForProcessToFinish (3000))
-            process.kill();
-        configFile.withFileExtension ("json.stop").deleteFile();
-        configFile.deleteFile();
-        logFile.deleteFile();
-    }
-
-    void setConfig (const juce::var& config) { configFile.replaceWithText (juce::JSON::toString (config)); }
-    juce::String url() const { return "http://127.0.0.1:" + juce::String (port) + "/polyra/online.py"; }
-
-    // Every request as the server decoded it.
-    juce::Array<juce::var> requests() const
-    {
-        juce::Array<juce::var> result;
-        juce::StringArray lines;
-        logFile.readLines (lines);
-        for (auto& l : lines)
-            if (l.isNotEmpty())
-                result.add (juce::JSON::parse (l));
-        return result;
-    }
-
-    static juce::String action (const juce::var& request) { return request["pairs"][0][1].toString(); }
-    static juce::String pairText (const juce::var& request)
-    {
-        juce::StringArray parts;
-        for (auto& p : *request["pairs"].getArray())
-            parts.add (p[0].toString() + "=" + p[1].toString());
-        return parts.joinIntoString ("&");
-    }
-
-private:
-    juce::File dir = juce::File::getSpecialLocation (juce::File::tempDirectory);
-    juce::File configFile = dir.getChildFile ("sync-server-" + juce::String (juce::Random().nextInt64()) + ".json");
-    juce::File logFile = configFile.withFileExtension ("log");
-    juce::ChildProcess process;
-    int port = 0;
-};
+using TestServer = vn::test::SyncTestServer;
+using PresetFile = vn::test::ServedFile;
+using vn::test::makeServedPreset;
+using vn::test::varList;
+using vn::test::presetTableHeader;
+using vn::test::presetTableLine;
+using vn::test::userTableHeader;
+using vn::test::userTableLine;
 
 class Processor : public vn::AudioProcessorBase
 {
@@ -123,26 +72,6 @@ private:
     juce::StringArray texts;
 };
 
-struct PresetFile
-{
-    juce::String hash, payload;
-    juce::MemoryBlock bytes;
-};
-
-PresetFile makePreset (int seed)
-{
-    PresetFile f;
-    juce::Random r (seed);
-    for (int i = 0; i < 300; ++i)
-    {
-        const auto b = (char) r.nextInt (256);
-        f.bytes.append (&b, 1);
-    }
-    f.payload = vn::encodeBase64 (f.bytes.getData(), f.bytes.getSize());
-    f.hash = vn::md5Hex (f.payload);
-    return f;
-}
-
 PresetFile makePicture (juce::Colour colour)
 {
     juce::Image image (juce::Image::RGB, 8, 8, true);
@@ -156,32 +85,6 @@ PresetFile makePicture (juce::Colour colour)
     return f;
 }
 
-juce::var list (std::initializer_list<juce::var> items)
-{
-    juce::Array<juce::var> a;
-    for (auto& i : items)
-        a.add (i);
-    return a;
-}
-
-juce::var presetHeader()
-{
-    return list ({ "1", "table:presets", "hash", "parent_hash", "name", "author", "created_on", "community_tag",
-                   "user_tag", "community_rating", "user_rating", "verified", "version", "private" });
-}
-
-juce::var presetLine (const juce::String& hash, const juce::String& name, const juce::String& author = "alice")
-{
-    return list ({ hash, "", name, author, "2024-01-02", "untagged", "untagged", "300", "0", "1", "1", "0" });
-}
-
-juce::var userHeader() { return list ({ "1", "table:users", "name", "teaser", "image_hash", "website", "soundcloud", "facebook", "twitter" }); }
-
-juce::var userLine (const juce::String& name, const juce::String& teaser, const juce::String& image)
-{
-    return list ({ name, teaser, image, "", "", "", "" });
-}
-
 class SyncTest : public ::testing::Test
 {
 public:
@@ -192,7 +95,7 @@ public:
         manager = std::make_unique<vn::PresetManager> (&processor);
         manager->setEmail ("tester@example.org");
         manager->setUserName ("tester");
-        presets = { makePreset (1), makePreset (2) };
+        presets = { makeServedPreset (1), makeServedPreset (2) };
         picture = makePicture (juce::Colours::red);
     }
 
@@ -203,9 +106,9 @@ public:
     {
         auto* o = new juce::DynamicObject();
         o->setProperty ("username", "tester");
-        o->setProperty ("catalogue", list ({ presetHeader(), presetLine (presets[0].hash, "First"),
-                                             presetLine (presets[1].hash, "It's second"), userHeader(),
-                                             userLine ("alice", "Hi, it's me", picture.hash) }));
+        o->setProperty ("catalogue", varList ({ presetTableHeader(), presetTableLine (presets[0].hash, "First"),
+                                             presetTableLine (presets[1].hash, "It's second"), userTableHeader(),
+                                             userTableLine ("alice", "Hi, it's me", picture.hash) }));
         auto* f = new juce::DynamicObject();
         for (auto& p : presets)
             f->setProperty (p.hash, p.payload);
@@ -220,7 +123,7 @@ public:
         auto c = goodConfig();
         auto* lines = c["catalogue"].getArray();
         for (int i = 0; i < extraPresets; ++i)
-            lines->insert (1, presetLine ("h" + juce::String (i), "Bulk " + juce::String (i)));
+            lines->insert (1, presetTableLine ("h" + juce::String (i), "Bulk " + juce::String (i)));
         return c;
     }
 
@@ -245,23 +148,10 @@ public:
 
     static bool waitFor (const std::function<bool()>& condition, int timeoutMs = 20000)
     {
-        const auto until = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-        while (! condition())
-        {
-            if (juce::Time::getMillisecondCounter() > until)
-                return false;
-            juce::Thread::sleep (5);
-        }
-        return true;
+        return vn::test::waitUntil (condition, timeoutMs);
     }
 
-    static bool hasRequest (TestServer& server, const juce::String& action)
-    {
-        for (auto& r : server.requests())
-            if (TestServer::action (r) == action)
-                return true;
-        return false;
-    }
+    static bool hasRequest (TestServer& server, const juce::String& action) { return server.hasRequest (action); }
 
     // The tables are all there, the file is sound and the catalogue is the one given.
     void expectIntactDatabase (const std::string& names)
@@ -403,7 +293,7 @@ TEST_F (SyncTest, FullSyncUploadsTheQueueAndSwapsInTheCatalogue)
     TestServer server (goodConfig());
     connect (server);
     // A local preset to upload, and a picture for the profile.
-    const auto mine = makePreset (7);
+    const auto mine = makeServedPreset (7);
     const auto myPicture = makePicture (juce::Colours::blue);
     vn::StoreWriter().writeStoreFile (mine.hash, mine.bytes.getData(), mine.bytes.getSize());
     vn::StoreWriter().writeStoreFile (myPicture.hash, myPicture.bytes.getData(), myPicture.bytes.getSize());
@@ -570,22 +460,22 @@ TEST_F (SyncTest, HostileServerWritesNothingOutsideTheStoreAndLosesNoTable)
         { "path traversal in a hash",
           [&] (SyncTest& t) {
               auto c = t.goodConfig();
-              c["catalogue"].getArray()->insert (2, presetLine (traversal, "Evil"));
-              c["catalogue"].getArray()->add (userLine ("bob", "", traversal));
+              c["catalogue"].getArray()->insert (2, presetTableLine (traversal, "Evil"));
+              c["catalogue"].getArray()->add (userTableLine ("bob", "", traversal));
               c["files"].getDynamicObject()->setProperty (traversal, "AAAA");
               return c;
           }, true },
         { "picture not matching its hash",
           [&] (SyncTest& t) {
               auto c = t.goodConfig();
-              c["catalogue"].getArray()->add (userLine ("bob", "", badPicture.hash));
+              c["catalogue"].getArray()->add (userTableLine ("bob", "", badPicture.hash));
               c["files"].getDynamicObject()->setProperty (badPicture.hash, t.picture.payload);
               return c;
           }, true },
         { "damaged png",
           [&] (SyncTest& t) {
               auto c = t.goodConfig();
-              c["catalogue"].getArray()->add (userLine ("bob", "", damagedPng.hash));
+              c["catalogue"].getArray()->add (userTableLine ("bob", "", damagedPng.hash));
               c["files"].getDynamicObject()->setProperty (damagedPng.hash, damagedPng.payload);
               return c;
           }, true },
@@ -602,19 +492,19 @@ TEST_F (SyncTest, HostileServerWritesNothingOutsideTheStoreAndLosesNoTable)
               for (int i = 0; i < 12; ++i)
                   evil.add (sql);
               c["catalogue"].getArray()->insert (2, evil);
-              c["catalogue"].getArray()->add (userLine (sql, sql, sql));
+              c["catalogue"].getArray()->add (userTableLine (sql, sql, sql));
               return c;
           }, true },
         { "header planted in a teaser",
           [&] (SyncTest& t) {
               auto c = t.goodConfig();
-              c["catalogue"].getArray()->add (userLine ("mallory", "hi\n1#table:presets#name\nPlanted", ""));
+              c["catalogue"].getArray()->add (userTableLine ("mallory", "hi\n1#table:presets#name\nPlanted", ""));
               return c;
           }, true },
         { "header of another table", [&] (SyncTest& t) {
               auto c = t.goodConfig();
-              c["catalogue"].getArray()->add (list ({ "1", "table:queue_2", "key1" }));
-              c["catalogue"].getArray()->add (list ({ "x" }));
+              c["catalogue"].getArray()->add (varList ({ "1", "table:queue_2", "key1" }));
+              c["catalogue"].getArray()->add (varList ({ "x" }));
               return c;
           }, true },
         { "missing users section", [&] (SyncTest& t) {
@@ -713,7 +603,7 @@ TEST_F (SyncTest, UserNameFromTheServiceNeverWipesTheSavedOne)
 TEST_F (SyncTest, UnsendableQueueRowsAreDroppedAndTheRestIsSent)
 {
     // A preset file too large to send, written behind the store writer's back.
-    const auto big = makePreset (9);
+    const auto big = makeServedPreset (9);
     const juce::File bigFile (vn::Files().getPathForHash (big.hash));
     bigFile.getParentDirectory().createDirectory();
     juce::MemoryBlock huge ((size_t) vn::SyncThread::maxUploadFileSize + 1, true);
@@ -805,7 +695,7 @@ TEST_F (SyncTest, DialogsAskForTheEmailAndAFreeUserName)
     RawDb (vn::test::databaseFile()).exec ("INSERT INTO presets_4(hash, name, author, private) VALUES('" + presets[0].hash
                                            + "', 'Shared', '', 0);");
     auto config = with (goodConfig(), "username", "Unknown");
-    TestServer server (with (config, "taken", list ({ "alice" })));
+    TestServer server (with (config, "taken", varList ({ "alice" })));
     connect (server);
 
     manager->startSync();
