@@ -435,7 +435,7 @@ TEST_F (BrowserWindow, SavingAsksForANameAndAddsTheSoundToTheLibrary)
             // The dialog suggests the current name.
             steps.push_back ([&] {
                 EXPECT_EQ (dialog.getTextField().getText(), oldName);
-                dialog.getTextField().clear();
+                dialog.getTextField().setText ({}, false);  // clear() would leave the old value pending
             });
             steps.push_back ([&] { test::typeText (c.name); });
             if (c.makePrivate)
@@ -485,7 +485,7 @@ TEST_F (BrowserWindow, SavingTheSameSoundTwiceSaysItIsKnownAndKeepsTheName)
     putOnDesktop();
     processor->setParameter (indexOf ("Master Volume"), 0.77f);
     {
-        test::ScriptedSteps name ({ [&] { editor->getUploadDialog().getTextField().clear(); },
+        test::ScriptedSteps name ({ [&] { editor->getUploadDialog().getTextField().setText ({}, false); },
                                     [] { test::typeText ("Once"); },
                                     [&] { test::clickCentre (editor->getUploadDialog().getOkButton()); } });
         editor->saveCurrentPreset();

@@ -125,7 +125,7 @@ TEST_F (TextDialogTest, TypingStopsAtTheLimitAndAtCharactersOutsideTheSet)
     const juce::String fifty = juce::String::repeatedString ("a", 50);
     juce::String seen;
     const auto text = run ({ [&] { typeText (fifty + "b"); }, [&] { seen = dialog.getTextField().getText(); },
-                             [this] { dialog.getTextField().clear(); }, [] { typeText ("A!b_c(1)-2.?"); },
+                             [this] { dialog.getTextField().setText ({}, false); }, [] { typeText ("A!b_c(1)-2.?"); },
                              [this] { clickCentre (dialog.getOkButton()); } });
     EXPECT_EQ (seen, fifty);
     EXPECT_EQ (text, "Abc(1)-2");
