@@ -52,4 +52,10 @@ int DialogFrame::drawMessage (juce::Graphics& g, const juce::String& text) const
     glyphs.draw (g);
     return (int) glyphs.getBoundingBox (0, -1, false).getHeight();
 }
+bool DialogFrame::runModalLoopUnlessDeleted()
+{
+    const juce::Component::SafePointer<DialogFrame> alive (this);
+    runModalLoop();
+    return alive != nullptr;
+}
 } // namespace vn

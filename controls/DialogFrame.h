@@ -40,6 +40,10 @@ protected:
     // Draws the text under the title; returns the height of its glyphs (0 for an empty text).
     int drawMessage (juce::Graphics&, const juce::String& text) const;
 
+    // One modal loop; false when the editor closed inside it and so deleted this dialog, which
+    // the caller must then no longer touch.
+    bool runModalLoopUnlessDeleted();
+
     const int boxX;
     const int boxY;
     std::unique_ptr<juce::Label> titleLabel;

@@ -52,14 +52,12 @@ int OkCancelDialog::runModal (const juce::String& title, const juce::String& new
         setVisible (false);
         return result;
     }
-    // The editor may close, and delete this dialog, inside the loop: that answers 0.
-    const juce::Component::SafePointer<OkCancelDialog> alive (this);
-    if (! isCurrentlyModal (true))
-        runModalLoop();
-    while (alive != nullptr && isCurrentlyModal (true))
-        runModalLoop();
-    if (alive == nullptr)
+    // An editor closed inside the loop answers 0.
+    if (! isCurrentlyModal (true) && ! runModalLoopUnlessDeleted())
         return 0;
+    while (isCurrentlyModal (true))
+        if (! runModalLoopUnlessDeleted())
+            return 0;
 
     setVisible (false);
     return result;

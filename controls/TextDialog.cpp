@@ -44,10 +44,7 @@ juce::String TextDialog::show (const juce::String& title, const juce::String& ne
 
     okPressed = false;
     textField->focusGained (juce::Component::focusChangedDirectly);
-    const juce::Component::SafePointer<TextDialog> alive (this);
-    runModalLoop();
-    // The editor may have closed, and deleted this dialog, inside the loop.
-    if (alive == nullptr)
+    if (! runModalLoopUnlessDeleted())
         return {};
 
     const juce::String result = textField->getText();
