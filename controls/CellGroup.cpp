@@ -141,7 +141,9 @@ void CellGroup::paint (juce::Graphics& g)
     const bool anySelected = anyCellSelectedForLearning();
     if (! anySelected && learnSelectionShown)
     {
-        expanded = false;
+        // The learn selection kept the group open after the pointer left: close it in size too,
+        // or its hidden cells would take the clicks meant for the controls under them.
+        close();
         if (auto* parent = getParentComponent())
             parent->repaint();
     }
@@ -198,6 +200,10 @@ void CellGroup::itemDragMove (const SourceDetails& details)
 void CellGroup::itemDragExit (const SourceDetails& details)
 {
     AudioControl::itemDragExit (details);
+    // A drag that leaves straight from a cell got no move off it.
+    for (auto* cell : cells)
+        if (cell->isDragOver())
+            cell->itemDragExit (relativeTo (details, *cell));
     close();
 }
 

@@ -9,6 +9,10 @@ TextDialog::TextDialog (ControlEditor* owner, int editorWidth, int editorHeight)
     : DialogFrame (owner, editorWidth, editorHeight)
 {
     textField = std::make_unique<juce::TextEditor> (juce::String(), (juce::juce_wchar) 0);
+    // The editor's own face, with the line raised to the top of the 18-pixel field: at JUCE's
+    // default indent the 2-pixel outline of the focused field covers the ends of g, j, p, q and y.
+    textField->setFont (Font (2, 0));
+    textField->setIndents (4, 1);
     textField->setBounds (boxX + 25, boxY + 110, 200, 18);
     textField->addListener (this);
     addAndMakeVisible (*textField);

@@ -101,11 +101,13 @@ void AudioEditor::createBrowserPage()
     pageLabel->setColour (juce::Label::textColourId, textColour);
     browserPage->addAndMakeVisible (pageLabel);
 
+    // A toggling button is lit while its toggle state is off, so learn mode on is the event that
+    // switches it off.
     button (synth, 913, 5,
             { ids::midiLearnButton, "button-midi-learn.png",
               "Toggle MIDI Learn on/off.\n\nWhen on, click on one of Polyra's controls to assign it to the next incoming "
               "MIDI CC number." },
-            4, true, ids::midiLearnModeOff, ids::midiLearnModeOn);
+            4, true, ids::midiLearnModeOn, ids::midiLearnModeOff);
     button (browserPage, 911, 6, { ids::showProfileDialog, "button-profile.png", "Edit your public profile." });
 
     createNameLine (synth, 0);

@@ -50,7 +50,7 @@ namespace
         { wave, 234, 36, 37, push, "tool-move-left.png", &moveLeftHelp },
         { wave, 255, 38, 39, push, "tool-move-right.png", &moveRightHelp },
         { wave, 288, 40, 0, push, "tool-flat-low.png", &flatWaveHelp },
-        { wave, 309, 42, 0, push, "tool-flat-high.png", &flatWaveHelp },
+        { wave, 309, 42, 0, push, "tool-flat-centre.png", &flatWaveHelp },
         { wave, 330, 44, 0, push, "tool-sine.png", &sineWaveHelp },
         { wave, 351, 45, 0, push, "tool-saw.png", &sawWaveHelp },
         { wave, 372, 46, 0, push, "tool-square.png", &squareWaveHelp },

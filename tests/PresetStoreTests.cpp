@@ -25,9 +25,9 @@ const unsigned char onePixelPng[] = {
 
 TEST (PresetStore, RootIsUnderTheApplicationDataFolder)
 {
-    const char* config = std::getenv ("XDG_CONFIG_HOME");
-    ASSERT_NE (config, nullptr);
-    const std::string expected = std::string (config) + "/Vantorel/Polyra/4polyra2/presets/";
+    const char* home = std::getenv ("HOME");
+    ASSERT_NE (home, nullptr);
+    const std::string expected = std::string (home) + "/.config/Vantorel/Polyra/4polyra2/presets/";
     EXPECT_EQ (vn::Files().getRootPath().toStdString(), expected);
     // Never the real home: the test environment points HOME at a temporary folder.
     EXPECT_EQ (expected.rfind (vn::test::useTemporaryHome(), 0), 0u);

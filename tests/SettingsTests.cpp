@@ -4,16 +4,34 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <cstdlib>
 #include <unistd.h>
 
 #include <thread>
 
 namespace
 {
-TEST (Settings, LiveUnderTheUserConfigurationFolder)
+TEST (Settings, LiveUnderDotConfigInTheHomeFolderWhateverXdgConfigHomeSays)
 {
-    const auto config = juce::File (juce::SystemStats::getEnvironmentVariable ("XDG_CONFIG_HOME", {}));
-    EXPECT_EQ (vn::getSettingsFile().getParentDirectory(), config.getChildFile ("Vantorel/Polyra2"));
+    // JUCE takes the folder from HOME alone; XDG_CONFIG_HOME in the environment is never read.
+    const auto home = juce::File (juce::SystemStats::getEnvironmentVariable ("HOME", {}));
+    ASSERT_TRUE (home.isDirectory());
+    const auto expected = home.getChildFile (".config/Vantorel/Polyra2/settings.xml");
+    const juce::String elsewhere = home.getChildFile ("elsewhere").getFullPathName();
+    const char* const saved = std::getenv ("XDG_CONFIG_HOME");
+    const std::string kept = saved != nullptr ? saved : "";
+    for (const char* xdg : { static_cast<const char*> (nullptr), elsewhere.toRawUTF8() })
+    {
+        if (xdg == nullptr)
+            unsetenv ("XDG_CONFIG_HOME");
+        else
+            setenv ("XDG_CONFIG_HOME", xdg, 1);
+        EXPECT_EQ (vn::getSettingsFile(), expected) << (xdg == nullptr ? "unset" : xdg);
+    }
+    if (saved != nullptr)
+        setenv ("XDG_CONFIG_HOME", kept.c_str(), 1);
+    else
+        unsetenv ("XDG_CONFIG_HOME");
 }
 
 TEST (Settings, AMissingValueReadsEmptyAndWrittenValuesReadBack)

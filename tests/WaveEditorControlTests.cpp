@@ -1,6 +1,7 @@
 // The wave and envelope editor controls in the plug-in's window on the synth processor: the
 // toolbar events each answers, the host values they route, the envelope layout and release
 // tail, and a point dragged all the way to the host and back into the picture.
+#include "controls/ButtonControl.h"
 #include "controls/ButtonStates.h"
 #include "controls/ShapeEditor.h"
 #include "controls/WaveControl.h"
@@ -331,6 +332,59 @@ TEST_F (WaveEditorControls, ToolbarButtonsPostTheActionsTheEditorsRun)
     click (editor->getWaveToolbar(), 18, false);
     EXPECT_TRUE (data->viewFlags[WaveData::snapToGridFlag]);
     EXPECT_TRUE (processor->getButtonStates()->isOn (18));
+}
+
+// Each button of a toolbar in its idle look (a toggling one switched off).
+std::vector<std::pair<int, juce::Image>> toolbarPictures (ShapeToolbar& toolbar)
+{
+    std::vector<std::pair<int, juce::Image>> pictures;
+    for (auto* child : toolbar.getChildren())
+        if (auto* button = dynamic_cast<ButtonControl*> (child))
+        {
+            button->setToggleState (true);
+            pictures.emplace_back (button->getActionId(), test::snapshot (*button));
+        }
+    return pictures;
+}
+
+TEST_F (WaveEditorControls, EachToolbarButtonShowsAPictureOfItsOwn)
+{
+    for (auto* toolbar : { editor->getWaveToolbar(), editor->getEnvelopeToolbar() })
+    {
+        const auto pictures = toolbarPictures (*toolbar);
+        ASSERT_GE (pictures.size(), 12u);
+        for (size_t a = 0; a < pictures.size(); ++a)
+            for (size_t b = a + 1; b < pictures.size(); ++b)
+                EXPECT_GT (test::countDifferentPixels (pictures[a].second, pictures[b].second, 8), 0)
+                    << "actions " << pictures[a].first << " and " << pictures[b].first << " look alike";
+    }
+}
+
+TEST_F (WaveEditorControls, TheFlatWaveButtonsDrawTheLineTheyLeave)
+{
+    // 40 leaves a flat line at the bottom; 42 deletes every point, which leaves one at the centre.
+    struct { int action; int fromRow, toRow; } cases[] = { { 40, 11, 17 }, { 42, 7, 10 } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.action);
+        auto* button = dynamic_cast<ButtonControl*> (editor->getWaveToolbar()->findButton (c.action));
+        ASSERT_NE (button, nullptr);
+        const auto picture = test::snapshot (*button);
+        // The sign's light pixels, inside the field's edge.
+        int top = picture.getHeight(), bottom = -1, left = picture.getWidth(), right = -1;
+        for (int y = 2; y < picture.getHeight() - 2; ++y)
+            for (int x = 2; x < picture.getWidth() - 2; ++x)
+                if (picture.getPixelAt (x, y).getBrightness() > 0.5f)
+                {
+                    top = std::min (top, y), bottom = std::max (bottom, y);
+                    left = std::min (left, x), right = std::max (right, x);
+                }
+        ASSERT_GE (bottom, 0) << "no sign";
+        EXPECT_GE (top, c.fromRow);
+        EXPECT_LE (bottom, c.toRow);
+        EXPECT_LE (bottom - top, 2) << "a line, not a shape";
+        EXPECT_GE (right - left, 8) << "across the button";
+    }
 }
 
 TEST_F (WaveEditorControls, VisibleWaveShowsOneEditorWithItsToolbar)

@@ -14,8 +14,8 @@ const std::string& useTemporaryHome()
         std::string pattern = std::string (tmp != nullptr && *tmp != 0 ? tmp : "/tmp") + "/polyra-test-XXXXXX";
         if (mkdtemp (pattern.data()) == nullptr)
             throw std::runtime_error ("cannot create a temporary home");
+        // HOME alone decides where the settings and the preset store live (under ~/.config).
         setenv ("HOME", pattern.c_str(), 1);
-        setenv ("XDG_CONFIG_HOME", (pattern + "/.config").c_str(), 1);
         static std::string removeAtExit;
         removeAtExit = pattern;
         std::atexit ([] { std::error_code ignored; std::filesystem::remove_all (removeAtExit, ignored); });

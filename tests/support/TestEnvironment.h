@@ -4,7 +4,7 @@
 
 namespace vn::test
 {
-// Points HOME and XDG_CONFIG_HOME at a fresh temporary folder (once per process) and returns it.
+// Points HOME at a fresh temporary folder (once per process) and returns it.
 const std::string& useTemporaryHome();
 
 // A new empty folder under the temporary home, for one test's files.

@@ -158,14 +158,27 @@ void paintCaptionButton (juce::Graphics& g, const Faces& faces, const juce::Rect
     drawText (g, faces.font (frame.getHeight() <= 14 ? 10.0f : 11.4f, true), look.ink, caption, frame, juce::Justification::centred);
 }
 
+// inkCentred: the sign's own outline is centred on the face (a flat line at the middle), not
+// its glyph box.
 void paintGlyphButton (juce::Graphics& g, const Faces& faces, const juce::Rectangle<int>& frame, int band,
-                       int frames, bool toggles, const juce::String& glyph)
+                       int frames, bool toggles, const juce::String& glyph, bool inkCentred)
 {
     const auto look = lookFor (frames, toggles, band);
     paintField (g, frame, look, 2.0f);
     // Two signs side by side must fit the 18-pixel face as one does.
     const float height = static_cast<float> (frame.getHeight()) - (glyph.length() > 1 ? 9.0f : 4.0f);
-    drawText (g, faces.font (height, true), look.ink, glyph, frame, juce::Justification::centred);
+    if (! inkCentred)
+    {
+        drawText (g, faces.font (height, true), look.ink, glyph, frame, juce::Justification::centred);
+        return;
+    }
+    juce::GlyphArrangement glyphs;
+    glyphs.addLineOfText (faces.font (height, true), glyph, 0.0f, 0.0f);
+    juce::Path sign;
+    glyphs.createPath (sign);
+    const auto centre = toFloat (frame).getCentre() - sign.getBounds().getCentre();
+    g.setColour (look.ink);
+    g.fillPath (sign, juce::AffineTransform::translation (std::round (centre.x), std::round (centre.y)));
 }
 
 // A sign the face lacks would be drawn from whatever font the machine falls back to (or not at
@@ -572,7 +585,7 @@ std::vector<ImageRecipe> allImages (juce::Typeface::Ptr regular, juce::Typeface:
     }
 
     // Editor toolbars: one 18 x 18 sign per action; toggling ones have 4 bands.
-    const struct { const char* name; bool toggles; const char* glyph; } tools[] = {
+    const struct { const char* name; bool toggles; const char* glyph; bool inkCentred = false; } tools[] = {
         { "tool-scale-width.png", false, "\xe2\x86\x94" },          // left right arrow
         { "tool-grid.png", false, "#" },
         { "tool-snap.png", true, "S" },
@@ -586,7 +599,7 @@ std::vector<ImageRecipe> allImages (juce::Typeface::Ptr regular, juce::Typeface:
         { "tool-move-left.png", false, "\xe2\x86\x90" },
         { "tool-move-right.png", false, "\xe2\x86\x92" },
         { "tool-flat-low.png", false, "\xe2\x96\x81" },             // lower one eighth block
-        { "tool-flat-high.png", false, "\xe2\x96\x94" },            // upper one eighth block
+        { "tool-flat-centre.png", false, "\xe2\x96\x81", true },    // the same line at the centre
         { "tool-sine.png", false, "\xe2\x88\xbf" },                 // sine wave
         { "tool-saw.png", false, "\xe2\x97\xbf" },                  // lower right triangle
         { "tool-square.png", false, "\xe2\x8a\x93" },               // square cap
@@ -599,13 +612,13 @@ std::vector<ImageRecipe> allImages (juce::Typeface::Ptr regular, juce::Typeface:
         { "tool-recall.png", false, "\xe2\x86\xba" },               // anticlockwise open circle arrow
         { "tool-zoom-attack.png", true, "A" },
         { "tool-zoom-decay.png", true, "D" },
-        { "tool-zoom-sustain.png", true, "S" },
+        { "tool-zoom-sustain.png", true, "L" },                     // the Loop segment, as it is captioned
         { "tool-linear.png", false, "\xe2\x95\xb1" },               // light diagonal
         { "tool-exponential.png", false, "\xe2\x95\xad" },          // light arc down and right
     };
     for (const auto& t : tools)
     {
-        const bool toggles = t.toggles;
+        const bool toggles = t.toggles, inkCentred = t.inkCentred;
         const auto glyph = juce::String::fromUTF8 (t.glyph);
         if (! hasEveryCharacter (boldData, glyph))
         {
@@ -615,7 +628,7 @@ std::vector<ImageRecipe> allImages (juce::Typeface::Ptr regular, juce::Typeface:
         const int frames = toggles ? 4 : 3;
         recipes.push_back ({ t.name, 18, 18 * frames, frames, false,
                            [=] (juce::Graphics& g, const juce::Rectangle<int>& f, int i)
-                           { paintGlyphButton (g, faces, f, i, frames, toggles, glyph); } });
+                           { paintGlyphButton (g, faces, f, i, frames, toggles, glyph, inkCentred); } });
     }
 
     for (int type = 1; type <= 3; ++type)
