@@ -478,6 +478,9 @@ TEST_P (SyncTest, FullSyncUploadsTheQueueAndSwapsInTheCatalogue)
                    + myPicture.payload + "&email=tester@example.org");
     EXPECT_EQ (TestServer::pairText (requests[3]),
                "action=queue&key0_set_rating=" + presets[0].hash + "&key1_value=4&email=tester@example.org");
+    // The files in catalogue order: presets first, then pictures.
+    for (auto [index, hash] : { std::pair { 5, presets[0].hash }, std::pair { 6, presets[1].hash }, std::pair { 7, picture.hash } })
+        EXPECT_EQ (TestServer::pairText (requests[index]), "action=get_file&file_hash=" + hash + "&email=tester@example.org");
 
     EXPECT_EQ (value ("SELECT COUNT(*) FROM queue_2;"), "0");
     EXPECT_EQ (presetNames(), "First|It's second");

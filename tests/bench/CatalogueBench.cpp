@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <string>
 
 namespace
 {
@@ -75,29 +76,31 @@ const juce::StringArray& replyLines (int rows)
                           vn::encodeBase64 (digest.getData(), digest.getSize()) };
 }
 
-struct Library
+// A temporary home, made before anything reads the settings or the store.
+struct TemporaryHome
 {
-    Library()
+    TemporaryHome()
     {
         char folder[] = "/tmp/polyra-catalogue-bench-XXXXXX";
-        if (mkdtemp (folder) != nullptr)
-        {
-            home = folder;
-            setenv ("HOME", folder, 1);
-            setenv ("XDG_CONFIG_HOME", (juce::String (folder) + "/.config").toRawUTF8(), 1);
-        }
-        manager = std::make_unique<vn::PresetManager> (&processor);
+        if (mkdtemp (folder) == nullptr)
+            std::abort();
+        path = folder;
+        setenv ("HOME", folder, 1);
+        setenv ("XDG_CONFIG_HOME", (path + "/.config").c_str(), 1);
     }
-    ~Library()
-    {
-        manager.reset();
-        juce::File (home).deleteRecursively();
-    }
+    ~TemporaryHome() { juce::File (path).deleteRecursively(); }
 
+    std::string path;
+};
+
+struct Library
+{
+    TemporaryHome home;
     juce::ScopedJuceInitialiser_GUI gui;
-    juce::String home;
     Processor processor;
-    std::unique_ptr<vn::PresetManager> manager;
+    std::unique_ptr<vn::PresetManager> manager = std::make_unique<vn::PresetManager> (&processor);
+
+    ~Library() { manager.reset(); }
 };
 
 void replyToSwappedTables (benchmark::State& state)
