@@ -91,12 +91,13 @@ struct Encoding
 {
     const char* name;
     const char* encoding;
-    const char* lineEnd;  // between catalogue lines
+    const char* lineEnd;  // of every line the service writes
+    int keepAlive;        // WAIT lines before each reply
 };
 
 void PrintTo (const Encoding& e, std::ostream* os) { *os << e.name; }
 
-const Encoding encodings[] = { { "WholePayload", "whole", "\n" }, { "Minimal", "minimal", "\r\n" } };
+const Encoding encodings[] = { { "WholePayload", "whole", "\n", 0 }, { "Minimal", "minimal", "\r\n", 2 } };
 
 // A teaser that each encoding escapes differently: apostrophe, comma, space, "%", "+", UTF-8.
 const juce::String aliceTeaser = juce::CharPointer_UTF8 ("Hi, it's me: 100% + caf\xc3\xa9");
@@ -123,6 +124,7 @@ public:
         auto* o = new juce::DynamicObject();
         o->setProperty ("encoding", GetParam().encoding);
         o->setProperty ("line_end", GetParam().lineEnd);
+        o->setProperty ("keep_alive", GetParam().keepAlive);
         o->setProperty ("username", "tester");
         o->setProperty ("catalogue", varList ({ presetTableHeader(), presetTableLine (presets[0].hash, "First"),
                                              presetTableLine (presets[1].hash, "It's second"), userTableHeader(),

@@ -11,7 +11,8 @@ CONFIG keys: "username" (reply to get_username), "taken" (names that set_usernam
 after the first presets header), "files" ({hash: payload}; get_file refuses any other hash with
 "Unknown file."), "encoding" (how the text after "OK" is escaped, as a whole: "whole" percent-encodes
 everything but letters, digits and "_.-~", space as "+"; "minimal" encodes only "%", "+", CR and LF),
-"line_end" (between catalogue lines, default LF), "unsafe_fields" (let "#", CR and LF into catalogue
+"line_end" (ending every line the server writes, default LF), "keep_alive" (WAIT lines before each
+compressed reply), "unsafe_fields" (let "#", CR and LF into catalogue
 fields; a conforming service replaces them with spaces),
 "misbehave" ({action: mode}) with the modes: "wait_only", "endless_wait" (WAIT lines every
 "wait_interval" seconds for "wait_seconds"), "garbage", "plain_ok", "error:<text>", "drop" (closes
@@ -38,9 +39,13 @@ def unb64(text):
     return base64.urlsafe_b64decode(text + "=" * (-len(text) % 4))
 
 
-def packed(text):
+def packed(text, cfg=None):
+    """The compressed two-line reply, after "keep_alive" WAIT lines, its lines ending in "line_end"."""
+    cfg = cfg or {}
+    end = cfg.get("line_end", "\n")
     raw = text.encode()
-    return (b64(zlib.compress(raw, 9)) + "\n" + b64(hashlib.md5(raw).digest()) + "\n").encode()
+    return ("WAIT" + end).encode() * int(cfg.get("keep_alive", 0)) + \
+        (b64(zlib.compress(raw, 9)) + end + b64(hashlib.md5(raw).digest()) + end).encode()
 
 
 def escape(text, cfg):
@@ -64,11 +69,11 @@ catalogues = {}
 
 def catalogue_reply(cfg):
     """The packed get_db reply, made once per configuration (a large one takes seconds)."""
-    key = json.dumps([cfg.get(k) for k in ("catalogue", "bulk_presets", "encoding", "line_end", "unsafe_fields")])
+    key = json.dumps([cfg.get(k) for k in ("catalogue", "bulk_presets", "encoding", "line_end", "unsafe_fields", "keep_alive")])
     with lock:
         if key not in catalogues:
             catalogues.clear()
-            catalogues[key] = packed("OK\n" + escape(catalogue_text(cfg), cfg))
+            catalogues[key] = packed("OK" + cfg.get("line_end", "\n") + escape(catalogue_text(cfg), cfg), cfg)
         return catalogues[key]
 
 
@@ -142,7 +147,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             return self.send_slowly(catalogue_reply(cfg), float(cfg.get("slow_seconds", 5)), action)
         if mode:
             return self.misbehave(mode, cfg)
-        ok = lambda text: self.send_text(packed("OK\n" + escape(text, cfg)))
+        end = cfg.get("line_end", "\n")
+        ok = lambda text: self.send_text(packed("OK" + end + escape(text, cfg), cfg))
         if action == "get_username":
             ok(cfg.get("username", "Unknown"))
         elif action == "set_username":
@@ -154,7 +160,7 @@ class Handler(http.server.BaseHTTPRequestHandler):
         elif action == "get_file":
             payload = cfg.get("files", {}).get(args.get("file_hash", ""))
             if payload is None:
-                self.send_text(("Error\n" + escape("Unknown file.", cfg) + "\n").encode())
+                self.send_text(("Error" + end + escape("Unknown file.", cfg) + end).encode())
             else:
                 ok(payload)
         else:
