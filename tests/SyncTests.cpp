@@ -1244,6 +1244,8 @@ TEST_P (SyncTest, ACatalogueOf200000RowsIsSwappedInOrLeftWithinASecond)
           "Download database", 500 },
         { "reply read and decoded", bulkConfig (200000), "replied", nullptr },
         { "parse data", bulkConfig (200000), nullptr, "Parse data" },
+        // Items skipped without a request hear it too.
+        { "file list", bulkConfig (200000), nullptr, "Get file" },
     };
     for (auto& phase : phases)
     {
