@@ -489,6 +489,49 @@ int Database::execute (const juce::String& sql, const juce::StringArray& values,
     return rc;
 }
 
+int Database::executeForEachRow (const juce::String& sql, const std::vector<std::string_view>& values, int columnsPerRow,
+                                 const std::function<bool()>& shouldStop)
+{
+    const juce::ScopedLock sl (lock);
+    if (const int rc = open(); rc != SQLITE_OK)
+        return rc;
+    if (columnsPerRow <= 0)
+        return SQLITE_OK;
+
+    sqlite3_stmt* statement = nullptr;
+    int rc = sqlite3_prepare_v2 (connection, sql.toRawUTF8(), (int) sql.getNumBytesAsUTF8(), &statement, nullptr);
+    const auto rows = values.size() / (std::size_t) columnsPerRow;
+    for (std::size_t row = 0; rc == SQLITE_OK && row < rows; ++row)
+    {
+        if (row % 256 == 0 && shouldStop && shouldStop())
+        {
+            sqlite3_finalize (statement);
+            return SQLITE_INTERRUPT;
+        }
+        for (int c = 0; c < columnsPerRow && rc == SQLITE_OK; ++c)
+        {
+            const auto& v = values[row * (std::size_t) columnsPerRow + (std::size_t) c];
+            // The values outlive the step: no copy.
+            rc = sqlite3_bind_text (statement, c + 1, v.data() != nullptr ? v.data() : "", (int) v.size(), SQLITE_STATIC);
+        }
+        if (rc == SQLITE_OK)
+        {
+            const int step = sqlite3_step (statement);
+            rc = step == SQLITE_DONE ? SQLITE_OK : step;
+        }
+        sqlite3_reset (statement);
+    }
+    if (rc != SQLITE_OK)
+    {
+        postMessageBox ("SQL Error\n" + textOf (sqlite3_errmsg (connection)));
+        sqlite3_finalize (statement);
+        closeConnection();
+        return rc;
+    }
+    sqlite3_finalize (statement);
+    return SQLITE_OK;
+}
+
 int Database::executeInTransaction (const juce::String& sql)
 {
     const juce::ScopedLock sl (lock);

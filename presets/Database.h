@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 struct sqlite3;
 
@@ -60,6 +62,11 @@ public:
     // A failure posts "SQL Error" and closes the connection, which rolls back an open transaction.
     int execute (const juce::String& sql, const juce::StringArray& values = {},
                  RowCallback callback = nullptr, void* context = nullptr);
+    // Runs one statement, prepared once, for each row of values (columnsPerRow texts a row,
+    // bound in order). shouldStop is asked every few hundred rows; a stop ends it with
+    // SQLITE_INTERRUPT and no box. Meant for a transaction the caller holds under the lock.
+    int executeForEachRow (const juce::String& sql, const std::vector<std::string_view>& values, int columnsPerRow,
+                           const std::function<bool()>& shouldStop = {});
     // "BEGIN ... COMMIT;" around the statements, holding the lock for the whole batch, then a
     // VACUUM once it committed. The result is the batch's.
     int executeInTransaction (const juce::String& sql);

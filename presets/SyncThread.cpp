@@ -5,6 +5,7 @@
 #include "core/EventIds.h"
 #include "core/EventPoster.h"
 #include "core/Settings.h"
+#include "presets/CatalogueReader.h"
 #include "presets/Database.h"
 #include "presets/Files.h"
 #include "presets/Hashes.h"
@@ -22,44 +23,20 @@ namespace
 const char* const nameCharacters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ 0123456789()-";
 const char* const emailCharacters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789@.-_";
 
-const char* const presetColumns[] = { "hash", "parent_hash", "name", "author", "created_on", "community_tag",
-                                      "user_tag", "community_rating", "user_rating", "verified", "version", "private" };
-const char* const userColumns[] = { "name", "teaser", "image_hash", "website", "soundcloud", "facebook", "twitter" };
-
 bool isSendable (const juce::String& text)
 {
     return ! text.containsChar ('&') && ! text.containsChar ('=');
 }
 
-// The columns of a stored catalogue table, with their positions among a header's columns.
-struct CatalogueTable
+// A column's values in table order (NULL as the empty text).
+juce::StringArray readColumn (Database& db, const juce::String& sql)
 {
-    juce::String name;
-    juce::StringArray columns;
-    juce::Array<int> positions;
-    int headerSize = 0;
-    juce::String insertSql;
-};
-
-CatalogueTable makeTable (const juce::String& name, const juce::StringArray& header)
-{
-    CatalogueTable t;
-    t.name = name;
-    t.headerSize = header.size();
-    juce::StringArray marks;
-    if (name == "presets_tmp")
-        for (auto* c : presetColumns)
-            t.columns.add (c);
-    else if (name == "users_tmp")
-        for (auto* c : userColumns)
-            t.columns.add (c);
-    for (auto& c : t.columns)
-    {
-        t.positions.add (header.indexOf (c));
-        marks.add ("?");
-    }
-    t.insertSql = "INSERT INTO " + name + "(" + t.columns.joinIntoString (", ") + ") VALUES(" + marks.joinIntoString (",") + ");";
-    return t;
+    juce::StringArray values;
+    db.execute (sql, {}, [] (void* context, int, char** texts, char**) {
+        static_cast<juce::StringArray*> (context)->add (texts[0] != nullptr ? juce::String::fromUTF8 (texts[0]) : juce::String());
+        return 0;
+    }, &values);
+    return values;
 }
 } // namespace
 
@@ -92,6 +69,7 @@ void SyncThread::run()
     const Step steps[] = { &SyncThread::askEmail, &SyncThread::getUsername, &SyncThread::setUsername,
                            &SyncThread::uploadQueue, &SyncThread::downloadDatabase, &SyncThread::downloadFiles,
                            &SyncThread::finalize };
+    presetManager->getWebAccess().beginSync();
     for (auto step : steps)
         if (threadShouldExit() || ! (this->*step)())
             break;
@@ -248,59 +226,51 @@ bool SyncThread::downloadDatabase()
     const auto reply = presetManager->getWebAccess().request ("get_db", presetManager->getEmail());
     if (threadShouldExit() || ! reply.ok)
         return false;
+    return storeCatalogue (reply.payload);
+}
 
+bool SyncThread::storeCatalogue (const juce::String& catalogue)
+{
+    auto& db = presetManager->getDatabase();
     presetManager->setStatusText ("Parse data");
-    // Split before unescaping: an escaped line break inside a teaser stays inside its field.
-    const auto lines = juce::StringArray::fromLines (reply.escapedPayload);
-    const int m = lines.size();
 
+    // Read first, without the database lock, so that the browser's queries go on meanwhile.
+    CatalogueReader reader;
+    const auto result = reader.read (catalogue.toRawUTF8(), catalogue.getNumBytesAsUTF8(), [this] (int i, int m) {
+        if (threadShouldExit())
+            return false;
+        presetManager->setProgress ((float) i / (float) m);
+        return true;
+    });
+    if (result == CatalogueReader::Result::stopped)
+        return false;
+    if (result == CatalogueReader::Result::refused)
+    {
+        postMessageBox (unreadableCatalogueText);
+        return false;
+    }
+
+    const auto stop = [this] { return threadShouldExit(); };
     const juce::ScopedLock sl (db.getLock());
     if (db.execute ("BEGIN IMMEDIATE TRANSACTION;") != SQLITE_OK)
         return false;
-    CatalogueTable table;
-    bool seenPresets = false, seenUsers = false;
-    for (int i = 0; i < m; ++i)
+    // A failed statement closes the connection, which rolls the transaction back.
+    for (const bool presetTable : { true, false })
     {
-        if (threadShouldExit())
+        const auto* name = presetTable ? "presets_tmp" : "users_tmp";
+        const auto& rows = presetTable ? reader.presetRows() : reader.userRows();
+        if (db.execute (juce::String ("DROP TABLE IF EXISTS ") + name + ";") != SQLITE_OK
+            || db.execute (presetTable ? Database::createPresetsTmpTable : Database::createUsersTmpTable) != SQLITE_OK)
+            return false;
+        const int rc = db.executeForEachRow (CatalogueReader::insertStatement (presetTable), rows.values,
+                                             rows.columnsPerRow, stop);
+        if (rc == SQLITE_INTERRUPT)
         {
             db.execute ("ROLLBACK;");
             return false;
         }
-        presetManager->setProgress ((float) i / (float) m);
-        if (lines[i].isEmpty())
-            continue;
-        juce::StringArray fields;
-        fields.addTokens (lines[i], "#", {});
-        for (auto& f : fields)
-            f = juce::URL::removeEscapeChars (f);
-
-        if (fields[1].startsWith ("table:"))
-        {
-            const auto name = fields[1].substring (6) + "_tmp";
-            juce::StringArray header (fields);
-            header.removeRange (0, 2);
-            table = makeTable (name, header);
-            if (name != "presets_tmp" && name != "users_tmp")
-                continue;  // only the two known tables are ever touched
-            (name == "presets_tmp" ? seenPresets : seenUsers) = true;
-            if (db.execute ("DROP TABLE IF EXISTS " + name + ";") != SQLITE_OK
-                || db.execute (name == "presets_tmp" ? Database::createPresetsTmpTable : Database::createUsersTmpTable) != SQLITE_OK)
-                return false;
-            continue;
-        }
-        if (table.columns.isEmpty() || fields.size() != table.headerSize)
-            continue;
-        juce::StringArray values;
-        for (auto pos : table.positions)
-            values.add (pos >= 0 ? fields[pos] : juce::String());
-        if (db.execute (table.insertSql, values) != SQLITE_OK)
-            return false;  // the failed statement closed the connection, which rolls back
-    }
-    // A catalogue without both sections would swap stale tables in.
-    if (! seenPresets || ! seenUsers)
-    {
-        db.execute ("ROLLBACK;");
-        return false;
+        if (rc != SQLITE_OK)
+            return false;
     }
     if (db.execute ("COMMIT;") != SQLITE_OK)
         return false;
@@ -338,16 +308,20 @@ bool SyncThread::downloadFiles()
 
     const int p = db.queryInt ("SELECT COUNT(hash) FROM presets_tmp;");
     const int n = p + db.queryInt ("SELECT COUNT(image_hash) FROM users_tmp;");
+    // The items in table order, read once: one query per item would visit every earlier row.
+    const auto presetHashes = readColumn (db, "SELECT hash FROM presets_tmp;");
+    const auto imageHashes = readColumn (db, "SELECT image_hash FROM users_tmp;");
     int k = 0;
     rejectedFiles = 0;
     bool corruptPreset = false;
     for (int j = 0; j < n; ++j)
     {
+        if (threadShouldExit())
+            return false;
         presetManager->setProgress ((float) j / (float) n);
         presetManager->setStatusText ("Get file " + juce::String (j) + "/" + juce::String (n) + " New: " + juce::String (k));
         const bool isPreset = j < p;
-        const auto hash = isPreset ? db.queryString ("SELECT hash FROM presets_tmp LIMIT 1 OFFSET " + juce::String (j) + ";")
-                                   : db.queryString ("SELECT image_hash FROM users_tmp LIMIT 1 OFFSET " + juce::String (j - p) + ";");
+        const auto hash = isPreset ? presetHashes[j] : imageHashes[j - p];
         // A hash from the service names a file only when it is a valid hash.
         if (hash.isEmpty() || hash == "None")
             continue;
@@ -360,7 +334,16 @@ bool SyncThread::downloadFiles()
             continue;
 
         const auto reply = presetManager->getWebAccess().request ("get_file", presetManager->getEmail(), "file_hash", hash);
-        if (threadShouldExit() || ! reply.ok)
+        if (threadShouldExit())
+            return false;
+        // A file the service refuses is skipped like an unusable one (its box shows once); a
+        // request that got no answer ends the run.
+        if (reply.refused)
+        {
+            ++rejectedFiles;
+            continue;
+        }
+        if (! reply.ok)
             return false;
 
         // A bad item is skipped, so that one corrupt file cannot block every later sync.

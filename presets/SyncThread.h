@@ -30,6 +30,9 @@ public:
     bool uploadQueue();
     bool downloadDatabase();
     bool downloadFiles();
+    // The second half of downloadDatabase: reads the catalogue text and stores it in the
+    // working tables; false when cancelled, refused or not stored.
+    bool storeCatalogue (const juce::String& catalogue);
     bool finalize();
 
     // Items of the last file download that were skipped as unusable.
@@ -38,6 +41,8 @@ public:
     // A queued file larger than this is never sent.
     static constexpr juce::int64 maxUploadFileSize = 0x100000;
     static constexpr const char* corruptDownloadText = "Error\nDownloaded preset corrupt. Please try again.";
+    static constexpr const char* unreadableCatalogueText =
+        "Error\nThe preset list from the server could not be read. Please try again later.";
     static constexpr const char* droppedRowText =
         "Error\nA queued change could not be sent and was removed from the queue.";
 

@@ -26,10 +26,19 @@ bool isSendable (const juce::String& text)
     return ! text.containsChar ('&') && ! text.containsChar ('=');
 }
 
-juce::String unescape (const juce::String& text)
+int hexValue (char c)
 {
-    return juce::URL::removeEscapeChars (text);
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
 }
+
+// How many bytes are decoded between two looks at the stop request.
+constexpr std::size_t stopCheckInterval = 4096;
 } // namespace
 
 WebAccess::WebAccess (EventPoster* poster_, PresetManager* presetManager_)
@@ -52,10 +61,33 @@ juce::String WebAccess::defaultServiceUrl()
     return juce::String (POLYRA_SERVICE_SCHEME) + "://" + POLYRA_SERVICE_HOST + "/polyra/online.py";
 }
 
+bool WebAccess::isLoopbackAddress (const juce::String& url)
+{
+    const juce::String prefix = "http://127.0.0.1:";
+    if (! url.startsWith (prefix))
+        return false;
+    // The authority ends at the first "/", "?" or "#"; after the prefix it may hold only the
+    // port's digits, so that no user part ("127.0.0.1:1@elsewhere") or other host follows.
+    const auto rest = url.substring (prefix.length());
+    const auto end = rest.indexOfAnyOf ("/?#");
+    const auto port = end < 0 ? rest : rest.substring (0, end);
+    if (port.isEmpty() || port.length() > 5 || ! port.containsOnly ("0123456789") || port.getIntValue() < 1
+        || port.getIntValue() > 65535)
+        return false;
+    // A path, or nothing: no query or fragment, nothing that is not plain printable ASCII.
+    const auto path = end < 0 ? juce::String() : rest.substring (end);
+    if (path.isNotEmpty() && ! path.startsWithChar ('/'))
+        return false;
+    for (auto c : path)
+        if (c <= ' ' || c > '~' || c == '\\' || c == '?' || c == '#' || c == '@')
+            return false;
+    return true;
+}
+
 bool WebAccess::setTestServer (const juce::String& url, int firstPauseMs, int maxPauseMs, int attemptLimitMs_,
                                int readTimeoutMs_)
 {
-    if (! url.startsWith ("http://127.0.0.1:"))
+    if (! isLoopbackAddress (url))
         return false;
     // A transfer abandoned by a cancel may still be ending, and it reads these.
     waitForThreadToExit (-1);
@@ -146,15 +178,55 @@ bool WebAccess::inflate (const void* data, std::size_t size, std::size_t maxSize
     return true;
 }
 
-WebAccess::Outcome WebAccess::interpretReply (const juce::StringArray& received, juce::String& payload, juce::String* escaped)
+bool WebAccess::decodePayload (const char* text, std::size_t size, juce::String& result,
+                               const std::function<bool()>& shouldStop)
+{
+    result = {};
+    std::string bytes;
+    bytes.reserve (size);
+    for (std::size_t i = 0; i < size; ++i)
+    {
+        if (i % stopCheckInterval == 0 && shouldStop && shouldStop())
+            return false;
+        const char c = text[i];
+        if (c == '+')
+            bytes += ' ';
+        else if (c == '%' && i + 2 < size && hexValue (text[i + 1]) >= 0 && hexValue (text[i + 2]) >= 0)
+        {
+            bytes += (char) ((hexValue (text[i + 1]) << 4) | hexValue (text[i + 2]));
+            i += 2;
+        }
+        else if (c == '\r')
+        {
+            bytes += '\n';
+            if (i + 1 < size && text[i + 1] == '\n')
+                ++i;
+        }
+        else
+            bytes += c;
+    }
+    if (shouldStop && shouldStop())
+        return false;
+    result = juce::String::fromUTF8 (bytes.data(), (int) bytes.size());
+    return true;
+}
+
+WebAccess::Outcome WebAccess::interpretReply (const juce::StringArray& received, juce::String& payload,
+                                              const std::function<bool()>& shouldStop)
 {
     payload = {};
     if (received.isEmpty())
         return Outcome::failed;
 
-    juce::StringArray lines;
+    // The first line, and the text of the lines after it.
+    juce::String first, rest;
     if (received[0] == "Error")
-        lines = received;
+    {
+        first = received[0];
+        juce::StringArray tail (received);
+        tail.remove (0);
+        rest = tail.joinIntoString ("\n");
+    }
     else if (received.size() == 2)
     {
         const auto packed = decodeBase64 (received[0]);
@@ -169,28 +241,32 @@ WebAccess::Outcome WebAccess::interpretReply (const juce::StringArray& received,
         const auto digest = md5Digest (text);
         if (expected.size() != digest.getSize() || std::memcmp (expected.data(), digest.getData(), digest.getSize()) != 0)
             return Outcome::failed;
-        lines = juce::StringArray::fromLines (text);
+        const auto breakAt = text.indexOfAnyOf ("\r\n");
+        if (breakAt < 0)
+            first = text;
+        else
+        {
+            first = text.substring (0, breakAt);
+            const auto* utf8 = text.toRawUTF8() + first.getNumBytesAsUTF8();
+            utf8 += (utf8[0] == '\r' && utf8[1] == '\n') ? 2 : 1;
+            rest = juce::String (juce::CharPointer_UTF8 (utf8));
+        }
     }
     else
         return Outcome::failed;
 
-    juce::StringArray tail (lines);
-    tail.remove (0);
-    const auto joined = tail.joinIntoString ("\n");
-    const auto rest = [&joined] { return unescape (joined); };
-    if (lines[0] == "OK")
+    if (first != "OK" && first != "Error")
+        return Outcome::failed;
+    juce::String decoded;
+    if (! decodePayload (rest.toRawUTF8(), rest.getNumBytesAsUTF8(), decoded, shouldStop))
+        return Outcome::failed;
+    if (first == "OK")
     {
-        payload = rest();
-        if (escaped != nullptr)
-            *escaped = joined;
+        payload = decoded;
         return Outcome::success;
     }
-    if (lines[0] == "Error")
-    {
-        payload = "Error\n" + rest();
-        return Outcome::refused;
-    }
-    return Outcome::failed;
+    payload = "Error\n" + decoded;
+    return Outcome::refused;
 }
 
 int WebAccess::retryPauseMs (int attempt) const
@@ -278,18 +354,23 @@ WebReply WebAccess::performRequest (const WebPairs& pairs, const juce::String& e
         if (exitRequested())
             return {};
 
-        juce::String payload, escaped;
-        const auto outcome = interpretReply (replyLines, payload, &escaped);
+        // Decoding a large payload takes a while: a cancel meanwhile is heard.
+        juce::String payload;
+        const auto outcome = interpretReply (replyLines, payload, [this] { return exitRequested(); });
+        if (exitRequested())
+            return {};
         if (outcome == Outcome::success)
-            return { true, payload, escaped };
+            return { true, payload, false };
         if (outcome == Outcome::refused)
         {
-            postMessageBox (payload);
-            return {};
+            if (! refusalShown)
+                postMessageBox (payload);
+            refusalShown = true;
+            return { false, {}, true };
         }
         if (attempt >= retriesLeft)
         {
-            postMessageBox (replyLines.isEmpty() ? noConnectionText : badReplyText);
+            postMessageBox (replyLines.isEmpty() && ! partialReply ? noConnectionText : badReplyText);
             return {};
         }
     }
@@ -381,6 +462,7 @@ bool WebAccess::receive (const char* data, std::size_t size)
 void WebAccess::run()
 {
     replyLines.clear();
+    partialReply = false;
     pendingLine.reset();
     receivedBytes = 0;
     sentBytes = 0;
@@ -416,12 +498,13 @@ void WebAccess::run()
     const bool completed = ready && ! threadShouldExit() && curl_easy_perform (curl) == CURLE_OK;
     curl_easy_cleanup (curl);
 
-    // A transfer cut short (timeout, dropped connection, cap, cancel) leaves no lines.
+    // A transfer cut short (timeout, dropped connection, cap, cancel) leaves no lines, but counts
+    // as an unusable reply rather than none when part of one had come.
+    takePendingLine();
     if (! completed || threadShouldExit() || abandoned)
     {
+        partialReply = ! replyLines.isEmpty();
         replyLines.clear();
-        return;
     }
-    takePendingLine();
 }
 } // namespace vn

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -18,8 +19,8 @@ struct WebReply
 {
     bool ok = false;
     juce::String payload;
-    // The same text before unescaping, for callers that split it first.
-    juce::String escapedPayload;
+    // The service answered, and refused the request ("Error").
+    bool refused = false;
 };
 
 using WebPairs = std::vector<std::pair<juce::String, juce::String>>;
@@ -67,8 +68,17 @@ public:
 
     enum class Outcome { success, refused, failed };
     // Interprets the reply lines (WAIT and empty lines already dropped). payload receives the
-    // payload on success, the box text on a refusal.
-    static Outcome interpretReply (const juce::StringArray& lines, juce::String& payload, juce::String* escaped = nullptr);
+    // payload on success, the box text on a refusal. A stop asked for while the payload is
+    // decoded gives failed.
+    static Outcome interpretReply (const juce::StringArray& lines, juce::String& payload,
+                                   const std::function<bool()>& shouldStop = {});
+
+    // The reply text after its first line, as the payload: its lines joined with "\n" (CR LF and
+    // CR read as line ends), then unescaped as a whole ("+" a space, "%" and two hex digits that
+    // byte, read as UTF-8). Linear in the size; shouldStop is asked every few thousand bytes,
+    // and false is returned when it says so.
+    static bool decodePayload (const char* text, std::size_t size, juce::String& result,
+                               const std::function<bool()>& shouldStop = {});
 
     // The zlib stream's content, or false when it does not inflate or exceeds maxSize bytes.
     static bool inflate (const void* data, std::size_t size, std::size_t maxSize, juce::MemoryBlock& result);
@@ -79,8 +89,14 @@ public:
     static juce::String defaultServiceUrl();
     const juce::String& getServiceUrl() const { return serviceUrl; }
 
-    // Test-only: points this client at a loopback server ("http://127.0.0.1:port/..."), with
-    // shorter pauses and time limits. Anything not on 127.0.0.1 is refused.
+    // A sync begins: its first refused request shows the service's box, later refusals of the
+    // same sync (files it skips) show none.
+    void beginSync() { refusalShown = false; }
+
+    // Test-only: points this client at a loopback server, with shorter pauses and time limits.
+    // Only "http://127.0.0.1:" + a port, then nothing or a path, is taken: no other scheme or
+    // host, no user part.
+    static bool isLoopbackAddress (const juce::String& url);
     bool setTestServer (const juce::String& url, int firstPauseMs, int maxPauseMs, int attemptLimitMs,
                         int readTimeoutMs = 2000);
 
@@ -100,6 +116,10 @@ private:
     juce::String serviceUrl;
     juce::URL requestUrl;
     juce::StringArray replyLines;
+    // The transfer was cut short after part of a reply had come (replyLines then holds none).
+    bool partialReply = false;
+    // The requester's: this sync has shown a refusal's box.
+    bool refusalShown = false;
     int firstRetryPauseMs = 500;
     int maxRetryPauseMs = 5000;
     // An attempt that keeps receiving (endless keep-alive lines) ends after this long.

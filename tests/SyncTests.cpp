@@ -10,6 +10,7 @@
 #include "core/Base64.h"
 #include "core/EventIds.h"
 #include "core/EventResponder.h"
+#include "presets/CatalogueReader.h"
 #include "presets/Database.h"
 #include "presets/Hashes.h"
 #include "presets/PresetListener.h"
@@ -85,7 +86,23 @@ PresetFile makePicture (juce::Colour colour)
     return f;
 }
 
-class SyncTest : public ::testing::Test
+// How the stand-in service escapes the text after "OK": each form a conforming service may use.
+struct Encoding
+{
+    const char* name;
+    const char* encoding;
+    const char* lineEnd;  // of every line the service writes
+    int keepAlive;        // WAIT lines before each reply
+};
+
+void PrintTo (const Encoding& e, std::ostream* os) { *os << e.name; }
+
+const Encoding encodings[] = { { "WholePayload", "whole", "\n", 0 }, { "Minimal", "minimal", "\r\n", 2 } };
+
+// A teaser that each encoding escapes differently: apostrophe, comma, space, "%", "+", UTF-8.
+const juce::String aliceTeaser = juce::CharPointer_UTF8 ("Hi, it's me: 100% + caf\xc3\xa9");
+
+class SyncTest : public ::testing::TestWithParam<Encoding>
 {
 public:
     void SetUp() override
@@ -105,10 +122,13 @@ public:
     juce::var goodConfig()
     {
         auto* o = new juce::DynamicObject();
+        o->setProperty ("encoding", GetParam().encoding);
+        o->setProperty ("line_end", GetParam().lineEnd);
+        o->setProperty ("keep_alive", GetParam().keepAlive);
         o->setProperty ("username", "tester");
         o->setProperty ("catalogue", varList ({ presetTableHeader(), presetTableLine (presets[0].hash, "First"),
                                              presetTableLine (presets[1].hash, "It's second"), userTableHeader(),
-                                             userTableLine ("alice", "Hi, it's me", picture.hash) }));
+                                             userTableLine ("alice", aliceTeaser, picture.hash) }));
         auto* f = new juce::DynamicObject();
         for (auto& p : presets)
             f->setProperty (p.hash, p.payload);
@@ -117,15 +137,9 @@ public:
         return o;
     }
 
-    // The good catalogue with that many more presets (no files for them).
-    juce::var bulkConfig (int extraPresets)
-    {
-        auto c = goodConfig();
-        auto* lines = c["catalogue"].getArray();
-        for (int i = 0; i < extraPresets; ++i)
-            lines->insert (1, presetTableLine ("h" + juce::String (i), "Bulk " + juce::String (i)));
-        return c;
-    }
+    // The good catalogue with that many more presets first ("Bulk 0" ...), with hashes that name
+    // no file.
+    juce::var bulkConfig (int extraPresets) { return with (goodConfig(), "bulk_presets", extraPresets); }
 
     static juce::var with (juce::var config, const juce::String& key, const juce::var& value)
     {
@@ -180,7 +194,7 @@ public:
         server.setConfig (goodConfig());
         sync();
         EXPECT_EQ (presetNames(), "First|It's second");
-        EXPECT_EQ (value ("SELECT teaser FROM users_4 WHERE name='alice';"), "Hi, it's me");
+        EXPECT_EQ (value ("SELECT teaser FROM users_4 WHERE name='alice';"), aliceTeaser.toStdString());
         EXPECT_TRUE (stored (presets[0]) && stored (presets[1]) && stored (picture));
     }
 
@@ -251,6 +265,12 @@ TEST (WebAccessWireFormat, RepliesAreInterpretedStrictly)
         { "wrong check value", badCheck, O::failed, "" },
         { "three lines", { "a", "b", "c" }, O::failed, "" },
         { "other first line", compressed ("Hello\nx"), O::failed, "" },
+        // The payload is unescaped as a whole, its escaped line breaks and "#" included.
+        { "whole payload escaped", compressed ("OK\n1%23table%3Apresets%0D%0Ax+y%0Acaf%C3%A9"), O::success,
+          juce::CharPointer_UTF8 ("1#table:presets\r\nx y\ncaf\xc3\xa9") },
+        { "lines ending in CR LF and CR", compressed ("OK\r\na\r\nb\rc"), O::success, "a\nb\nc" },
+        { "percent signs without two hex digits", compressed ("OK\n%%41%4g%2"), O::success, "%A%4g%2" },
+        { "compressed Error escaped", compressed ("Error\nUnknown+file."), O::refused, "Error\nUnknown file." },
     };
     for (auto& c : cases)
     {
@@ -277,6 +297,31 @@ TEST (WebAccessWireFormat, InflateCapsTheOutput)
     EXPECT_EQ (result.getSize(), (size_t) 16 << 20);
 }
 
+TEST (WebAccessWireFormat, DecodingAPayloadHearsAStopEveryFewThousandBytes)
+{
+    // 8 MB of escapes, which a decoder that moves the text at each escape could not finish.
+    const auto escaped = juce::String::repeatedString ("%41+", 2 << 20);
+    int asked = 0;
+    juce::String result;
+    ASSERT_TRUE (vn::WebAccess::decodePayload (escaped.toRawUTF8(), (size_t) escaped.length(), result,
+                                               [&asked] { return ++asked < 0; }));
+    EXPECT_EQ (result.length(), 4 << 20);
+    EXPECT_TRUE (result.startsWith ("A A "));
+    EXPECT_GE (asked, (8 << 20) / 4096);
+    EXPECT_LE (asked, (8 << 20) / 1024);
+
+    asked = 0;
+    EXPECT_FALSE (vn::WebAccess::decodePayload (escaped.toRawUTF8(), (size_t) escaped.length(), result,
+                                                [&asked] { return ++asked >= 3; }));
+    EXPECT_EQ (asked, 3);
+    EXPECT_TRUE (result.isEmpty());
+
+    juce::String payload;
+    EXPECT_EQ (vn::WebAccess::interpretReply (compressed ("OK\n" + escaped), payload, [] { return true; }),
+               vn::WebAccess::Outcome::failed);
+    EXPECT_TRUE (payload.isEmpty());
+}
+
 TEST (WebAccessSettings, ServiceIsHttpsAndOnlyLoopbackMayReplaceIt)
 {
     vn::WebAccess web (nullptr, nullptr);
@@ -285,10 +330,120 @@ TEST (WebAccessSettings, ServiceIsHttpsAndOnlyLoopbackMayReplaceIt)
     EXPECT_FALSE (web.setTestServer ("http://example.org:80/polyra/online.py", 1, 1, 1));
     EXPECT_EQ (web.getServiceUrl(), vn::WebAccess::defaultServiceUrl());
     EXPECT_TRUE (web.setTestServer ("http://127.0.0.1:9/polyra/online.py", 1, 1, 1));
+
+    // Scheme http, host 127.0.0.1, an explicit port, no user part; then a path or nothing.
+    struct Case
+    {
+        const char* url;
+        bool taken;
+    } cases[] = {
+        { "http://127.0.0.1:8080/polyra/online.py", true },
+        { "http://127.0.0.1:65535", true },
+        { "http://127.0.0.1:1/", true },
+        { "http://127.0.0.1:1@example.invalid/", false },
+        { "http://127.0.0.1:1@example.invalid:80/polyra/online.py", false },
+        { "http://user@127.0.0.1:1/", false },
+        { "http://127.0.0.1:1:2@example.invalid/", false },
+        { "http://127.0.0.1:1\\@example.invalid/", false },
+        { "http://127.0.0.1:1#@example.invalid/", false },
+        { "http://127.0.0.1:1?@example.invalid/", false },
+        { "http://127.0.0.1:1/@example.invalid", false },
+        { "http://127.0.0.1:1/a b", false },
+        { "http://127.0.0.1.example.invalid:1/", false },
+        { "http://127.0.0.1/polyra/online.py", false },
+        { "http://127.0.0.1:/polyra/online.py", false },
+        { "http://127.0.0.1:0/", false },
+        { "http://127.0.0.1:65536/", false },
+        { "http://127.0.0.1:+80/", false },
+        { "https://127.0.0.1:443/", false },
+        { "HTTP://127.0.0.1:1/", false },
+        { "http://localhost:1/", false },
+        { " http://127.0.0.1:1/", false },
+        { "", false },
+    };
+    for (auto& c : cases)
+    {
+        vn::WebAccess client (nullptr, nullptr);
+        EXPECT_EQ (client.setTestServer (c.url, 1, 1, 1), c.taken) << c.url;
+        EXPECT_EQ (client.getServiceUrl(), c.taken ? juce::String (c.url) : vn::WebAccess::defaultServiceUrl()) << c.url;
+    }
 }
 
 //==============================================================================
-TEST_F (SyncTest, FullSyncUploadsTheQueueAndSwapsInTheCatalogue)
+juce::String catalogueText (std::initializer_list<const char*> lines)
+{
+    return juce::StringArray (lines.begin(), (int) lines.size()).joinIntoString ("\n");
+}
+
+TEST (CatalogueReaderTest, TakesRowsByTheirHeaderAndRefusesARepeatedOrMissingHeader)
+{
+    using R = vn::CatalogueReader::Result;
+    const char* users = "x#table:users#name#teaser";
+    struct Case
+    {
+        const char* name;
+        juce::String text;
+        R result;
+        const char* presets;  // "name|author" of each preset row
+        const char* users;    // "name|teaser|website" of each user row
+    } cases[] = {
+        { "columns by name, in any order; missing ones empty; extra ones ignored",
+          catalogueText ({ "x#table:presets#author#extra#name", "bob#1#It's mine", users, "ann#Hi" }), R::read,
+          "It's mine|bob", "ann|Hi|" },
+        { "a line with a field more or less is skipped; empty lines and fields count as they are",
+          catalogueText ({ "x#table:presets#name#author", "a", "b#c#d", "", "#", "e#f", users }), R::read,
+          "|;e|f", "" },
+        { "rows of another table are not stored",
+          catalogueText ({ "x#table:info#name#author", "a#b", "x#table:presets#name", "c", "x#table:users#name", "d",
+                           "x#table:queue_2#name", "e" }),
+          R::read, "c|", "d||" },
+        { "CR LF and CR end lines too", "x#table:presets#name\r\na\rb\r\nx#table:users#name\rc", R::read, "a|;b|", "c||" },
+        { "a second presets header", catalogueText ({ "x#table:presets#name", "a", users, "x#table:presets#name", "b" }),
+          R::refused, "", "" },
+        { "a second users header", catalogueText ({ "x#table:presets#name", users, "a#b", "y#table:users#name" }),
+          R::refused, "", "" },
+        { "no users header", catalogueText ({ "x#table:presets#name", "a" }), R::refused, "", "" },
+        { "no presets header", catalogueText ({ users, "a#b" }), R::refused, "", "" },
+        { "an empty text", "", R::refused, "", "" },
+    };
+    for (auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        vn::CatalogueReader reader;
+        ASSERT_EQ (reader.read (c.text.toRawUTF8(), c.text.getNumBytesAsUTF8()), c.result);
+        if (c.result != R::read)
+            continue;
+        const auto rowsText = [] (const vn::CatalogueReader::Rows& rows, std::initializer_list<int> columns) {
+            juce::StringArray result;
+            for (int r = 0; r < rows.size(); ++r)
+            {
+                juce::StringArray values;
+                for (auto column : columns)
+                    values.add (juce::String (rows.value (r, column).data(), rows.value (r, column).size()));
+                result.add (values.joinIntoString ("|"));
+            }
+            return result.joinIntoString (";");
+        };
+        EXPECT_EQ (reader.presetRows().columnsPerRow, 12);
+        EXPECT_EQ (reader.userRows().columnsPerRow, 7);
+        EXPECT_EQ (rowsText (reader.presetRows(), { 2, 3 }), c.presets);
+        EXPECT_EQ (rowsText (reader.userRows(), { 0, 1, 3 }), c.users);
+    }
+
+    // The stop is asked before every line.
+    const auto text = catalogueText ({ "x#table:presets#name", "a", "b", users, "c" });
+    juce::StringArray asked;
+    vn::CatalogueReader reader;
+    EXPECT_EQ (reader.read (text.toRawUTF8(), text.getNumBytesAsUTF8(), [&asked] (int i, int m) {
+                   asked.add (juce::String (i) + "/" + juce::String (m));
+                   return i < 2;
+               }),
+               R::stopped);
+    EXPECT_EQ (asked.joinIntoString (" "), "0/5 1/5 2/5");
+}
+
+//==============================================================================
+TEST_P (SyncTest, FullSyncUploadsTheQueueAndSwapsInTheCatalogue)
 {
     TestServer server (goodConfig());
     connect (server);
@@ -325,10 +480,13 @@ TEST_F (SyncTest, FullSyncUploadsTheQueueAndSwapsInTheCatalogue)
                    + myPicture.payload + "&email=tester@example.org");
     EXPECT_EQ (TestServer::pairText (requests[3]),
                "action=queue&key0_set_rating=" + presets[0].hash + "&key1_value=4&email=tester@example.org");
+    // The files in catalogue order: presets first, then pictures.
+    for (auto [index, hash] : { std::pair { 5, presets[0].hash }, std::pair { 6, presets[1].hash }, std::pair { 7, picture.hash } })
+        EXPECT_EQ (TestServer::pairText (requests[index]), "action=get_file&file_hash=" + hash + "&email=tester@example.org");
 
     EXPECT_EQ (value ("SELECT COUNT(*) FROM queue_2;"), "0");
     EXPECT_EQ (presetNames(), "First|It's second");
-    EXPECT_EQ (value ("SELECT teaser FROM users_4 WHERE name='alice';"), "Hi, it's me");
+    EXPECT_EQ (value ("SELECT teaser FROM users_4 WHERE name='alice';"), aliceTeaser.toStdString());
     EXPECT_TRUE (stored (presets[0]) && stored (presets[1]) && stored (picture));
     EXPECT_TRUE (boxes->get().isEmpty()) << boxes->get().joinIntoString (" / ");
     EXPECT_EQ (manager->getStatusText().trimCharactersAtEnd ("."), "Finalize");
@@ -338,7 +496,7 @@ TEST_F (SyncTest, FullSyncUploadsTheQueueAndSwapsInTheCatalogue)
     EXPECT_EQ (server.requests().size(), requests.size() + 2);
 }
 
-TEST_F (SyncTest, FailedAttemptsAreRetriedWithGrowingPausesThenBoxed)
+TEST_P (SyncTest, FailedAttemptsAreRetriedWithGrowingPausesThenBoxed)
 {
     struct Case
     {
@@ -351,6 +509,8 @@ TEST_F (SyncTest, FailedAttemptsAreRetriedWithGrowingPausesThenBoxed)
         { "garbage", 13, vn::WebAccess::badReplyText },
         { "plain_ok", 13, vn::WebAccess::badReplyText },
         { "error:Go+away", 1, "Error\nGo away" },
+        // Part of a reply came before the connection dropped.
+        { "drop", 13, vn::WebAccess::badReplyText },
     };
     for (auto& c : cases)
     {
@@ -378,7 +538,7 @@ TEST_F (SyncTest, FailedAttemptsAreRetriedWithGrowingPausesThenBoxed)
     EXPECT_EQ (web.retryPauseMs (12), 5000);
 }
 
-TEST_F (SyncTest, CancelInEveryPhaseKeepsTheCurrentTables)
+TEST_P (SyncTest, CancelInEveryPhaseKeepsTheCurrentTables)
 {
     const auto namesBefore = presetNames();
     const auto usersBefore = value ("SELECT COUNT(*) FROM users_4;");
@@ -420,7 +580,7 @@ TEST_F (SyncTest, CancelInEveryPhaseKeepsTheCurrentTables)
     expectGoodSync (server);
 }
 
-TEST_F (SyncTest, ChangesMadeWhileTheCatalogueDownloadsSurviveTheSwap)
+TEST_P (SyncTest, ChangesMadeWhileTheCatalogueDownloadsSurviveTheSwap)
 {
     // The first catalogue request stalls until the read timeout; meanwhile the user rates a preset.
     auto config = with (misbehave (goodConfig(), "get_db", "stall"), "stall_seconds", 30);
@@ -436,7 +596,7 @@ TEST_F (SyncTest, ChangesMadeWhileTheCatalogueDownloadsSurviveTheSwap)
     EXPECT_EQ (value ("SELECT COUNT(*) FROM queue_2 WHERE key1='set_rating';"), "1");
 }
 
-TEST_F (SyncTest, HostileServerWritesNothingOutsideTheStoreAndLosesNoTable)
+TEST_P (SyncTest, HostileServerWritesNothingOutsideTheStoreAndLosesNoTable)
 {
     const auto outside = juce::File (vn::test::storeRoot().getParentDirectory().getChildFile ("outside.dat"));
     auto badPicture = makePicture (juce::Colours::green);
@@ -456,6 +616,7 @@ TEST_F (SyncTest, HostileServerWritesNothingOutsideTheStoreAndLosesNoTable)
         bool swaps;  // whether the catalogue is taken in
         int attemptLimitMs = 1500;
         bool stallsOnce = false;  // the first catalogue request stalls, the second is answered
+        juce::String box = {};    // the one message box the run shows, if any is expected
     } cases[] = {
         { "path traversal in a hash",
           [&] (SyncTest& t) {
@@ -495,7 +656,20 @@ TEST_F (SyncTest, HostileServerWritesNothingOutsideTheStoreAndLosesNoTable)
               c["catalogue"].getArray()->add (userTableLine (sql, sql, sql));
               return c;
           }, true },
+        // A service that lets line breaks into a field: the planted header refuses the catalogue.
         { "header planted in a teaser",
+          [&] (SyncTest& t) {
+              auto c = with (t.goodConfig(), "unsafe_fields", true);
+              c["catalogue"].getArray()->add (userTableLine ("mallory", "hi\n1#table:presets#name\nPlanted", ""));
+              return c;
+          }, false, 1500, false, vn::SyncThread::unreadableCatalogueText },
+        { "users header planted in a name",
+          [&] (SyncTest& t) {
+              auto c = with (t.goodConfig(), "unsafe_fields", true);
+              c["catalogue"].getArray()->set (2, presetTableLine (t.presets[1].hash, "x\r\n1#table:users#name"));
+              return c;
+          }, false, 1500, false, vn::SyncThread::unreadableCatalogueText },
+        { "line breaks replaced by the service",
           [&] (SyncTest& t) {
               auto c = t.goodConfig();
               c["catalogue"].getArray()->add (userTableLine ("mallory", "hi\n1#table:presets#name\nPlanted", ""));
@@ -511,15 +685,23 @@ TEST_F (SyncTest, HostileServerWritesNothingOutsideTheStoreAndLosesNoTable)
               auto c = t.goodConfig();
               c["catalogue"].getArray()->removeRange (3, 2);
               return c;
-          }, false },
+          }, false, 1500, false, vn::SyncThread::unreadableCatalogueText },
+        { "missing presets section", [&] (SyncTest& t) {
+              auto c = t.goodConfig();
+              c["catalogue"].getArray()->removeRange (0, 3);
+              return c;
+          }, false, 1500, false, vn::SyncThread::unreadableCatalogueText },
         { "endless wait",
           [&] (SyncTest& t) {
               auto c = with (misbehave (t.goodConfig(), "get_db", "endless_wait"), "wait_seconds", 60);
               return with (c, "wait_interval", 0.005);
           }, false, 300 },
         { "gigabyte bomb", [&] (SyncTest& t) { return with (misbehave (t.goodConfig(), "get_db", "bomb"), "bomb_mib", 3072); }, false },
-        { "dropped connection", [&] (SyncTest& t) { return misbehave (t.goodConfig(), "get_db", "drop"); }, false },
+        { "dropped connection", [&] (SyncTest& t) { return misbehave (t.goodConfig(), "get_db", "drop"); }, false, 1500,
+          false, vn::WebAccess::badReplyText },
         { "dropped connection in a file", [&] (SyncTest& t) { return misbehave (t.goodConfig(), "get_file", "drop"); }, false },
+        { "no answer to a file", [&] (SyncTest& t) { return misbehave (t.goodConfig(), "get_file", "silent"); }, false, 1500,
+          false, vn::WebAccess::noConnectionText },
         { "stalled connection",
           [&] (SyncTest& t) {
               auto c = with (misbehave (t.goodConfig(), "get_db", "stall"), "stall_seconds", 30);
@@ -543,7 +725,14 @@ TEST_F (SyncTest, HostileServerWritesNothingOutsideTheStoreAndLosesNoTable)
         const auto before = presetNames();
         TestServer server (c.config (*this));
         connect (server, c.attemptLimitMs, 1000);
+        const auto boxesBefore = boxes->get().size();
         sync (120000);
+        if (c.box.isNotEmpty())
+        {
+            const auto shown = boxes->get();
+            EXPECT_EQ (shown.size(), boxesBefore + 1) << shown.joinIntoString (" / ");
+            EXPECT_EQ (shown[shown.size() - 1], c.box);
+        }
         if (c.stallsOnce)
         {
             // The read timeout, not the server, ended the stalled attempt.
@@ -570,19 +759,19 @@ TEST_F (SyncTest, HostileServerWritesNothingOutsideTheStoreAndLosesNoTable)
             EXPECT_TRUE (boxes->get().contains (vn::SyncThread::corruptDownloadText));
             EXPECT_TRUE (stored (presets[0]));
         }
-        if (juce::String (c.name) == "header planted in a teaser")
-            EXPECT_EQ (value ("SELECT teaser FROM users_4 WHERE name='mallory';"), "hi\n1#table:presets#name\nPlanted");
+        if (juce::String (c.name) == "line breaks replaced by the service")
+            EXPECT_EQ (value ("SELECT teaser FROM users_4 WHERE name='mallory';"), "hi 1 table:presets name Planted");
         EXPECT_FALSE (juce::File (vn::Files().getPathForHash (badPicture.hash)).exists());
         EXPECT_FALSE (juce::File (vn::Files().getPathForHash (damagedPng.hash)).exists());
         expectGoodSync (server);
     }
-    EXPECT_EQ (value ("SELECT teaser FROM users_4 WHERE name='alice';"), "Hi, it's me");
+    EXPECT_EQ (value ("SELECT teaser FROM users_4 WHERE name='alice';"), aliceTeaser.toStdString());
 }
 } // namespace
 
 namespace
 {
-TEST_F (SyncTest, UserNameFromTheServiceNeverWipesTheSavedOne)
+TEST_P (SyncTest, UserNameFromTheServiceNeverWipesTheSavedOne)
 {
     struct Case
     {
@@ -600,7 +789,7 @@ TEST_F (SyncTest, UserNameFromTheServiceNeverWipesTheSavedOne)
     }
 }
 
-TEST_F (SyncTest, UnsendableQueueRowsAreDroppedAndTheRestIsSent)
+TEST_P (SyncTest, UnsendableQueueRowsAreDroppedAndTheRestIsSent)
 {
     // A preset file too large to send, written behind the store writer's back.
     const auto big = makeServedPreset (9);
@@ -628,7 +817,37 @@ TEST_F (SyncTest, UnsendableQueueRowsAreDroppedAndTheRestIsSent)
     EXPECT_EQ (presetNames(), "First|It's second");
 }
 
-TEST_F (SyncTest, WithoutAnEmailAndNoEditorNothingIsSent)
+TEST_P (SyncTest, ARefusedFileIsSkippedAndCountedAndTheSwapGoesOn)
+{
+    auto config = goodConfig();
+    config["files"].getDynamicObject()->removeProperty (presets[1].hash);
+    config["files"].getDynamicObject()->removeProperty (picture.hash);
+    TestServer server (config);
+    connect (server);
+    for (int run = 1; run <= 2; ++run)
+    {
+        SCOPED_TRACE (run);
+        sync();
+        EXPECT_EQ (presetNames(), "First|It's second");
+        EXPECT_EQ (value ("SELECT teaser FROM users_4 WHERE name='alice';"), aliceTeaser.toStdString());
+        EXPECT_TRUE (stored (presets[0]));
+        EXPECT_FALSE (stored (presets[1]) || stored (picture));
+        EXPECT_EQ (manager->getSyncThread().getRejectedFiles(), 2);
+        EXPECT_EQ (manager->getStatusText().trimCharactersAtEnd ("."), "Finalize");
+        // The service's box once per sync, however many files it refuses.
+        juce::StringArray expected;
+        for (int i = 0; i < run; ++i)
+            expected.add ("Error\nUnknown file.");
+        EXPECT_EQ (boxes->get(), expected);
+    }
+    // Each refusal is final: no retry; the file the first sync fetched is not asked again.
+    int fileRequests = 0;
+    for (auto& r : server.requests())
+        fileRequests += TestServer::action (r) == "get_file" ? 1 : 0;
+    EXPECT_EQ (fileRequests, 3 + 2);
+}
+
+TEST_P (SyncTest, WithoutAnEmailAndNoEditorNothingIsSent)
 {
     manager->setEmail ({});
     TestServer server (goodConfig());
@@ -681,7 +900,7 @@ private:
     TextAnswers& script;
 };
 
-TEST_F (SyncTest, DialogsAskForTheEmailAndAFreeUserName)
+TEST_P (SyncTest, DialogsAskForTheEmailAndAFreeUserName)
 {
     TextAnswers script;
     script.answers = { "me@example.org", "alice", "bob" };
@@ -718,7 +937,7 @@ TEST_F (SyncTest, DialogsAskForTheEmailAndAFreeUserName)
 
 namespace
 {
-TEST_F (SyncTest, ASyncAskedForWhileTheCancelledOneEndsStartsAfterIt)
+TEST_P (SyncTest, ASyncAskedForWhileTheCancelledOneEndsStartsAfterIt)
 {
     TestServer server (with (misbehave (goodConfig(), "get_username", "endless_wait"), "wait_seconds", 3));
     connect (server, 20000);
@@ -791,7 +1010,7 @@ private:
     juce::StringArray calls, progress;
 };
 
-TEST_F (SyncTest, TheListenerSeesEveryStepAndTheWaitingDots)
+TEST_P (SyncTest, TheListenerSeesEveryStepAndTheWaitingDots)
 {
     StatusListener listener;
     manager->setListener (&listener);
@@ -821,7 +1040,7 @@ TEST_F (SyncTest, TheListenerSeesEveryStepAndTheWaitingDots)
                "Get file 0/3 New: 0|Get file 1/3 New: 1|Get file 2/3 New: 2|cancel hidden|Finalize|finished");
 }
 
-TEST_F (SyncTest, AWaitingRequestGainsADotEveryHalfSecond)
+TEST_P (SyncTest, AWaitingRequestGainsADotEveryHalfSecond)
 {
     StatusListener listener;
     manager->setListener (&listener);
@@ -863,7 +1082,7 @@ private:
     juce::StringArray lines;
 };
 
-TEST_F (SyncTest, ShutDownInEveryPhaseWaitsForTheWorkersWithoutForce)
+TEST_P (SyncTest, ShutDownInEveryPhaseWaitsForTheWorkersWithoutForce)
 {
     LogRecorder log;
     TextAnswers script;  // never served: the test thread runs no message loop meanwhile
@@ -897,7 +1116,7 @@ TEST_F (SyncTest, ShutDownInEveryPhaseWaitsForTheWorkersWithoutForce)
         { "stalled catalogue", "me@example.org", "tester",
           [] (SyncTest& t) { return with (misbehave (t.goodConfig(), "get_db", "stall"), "stall_seconds", 30); },
           after ("get_db") },
-        { "catalogue parse under the database lock", "me@example.org", "tester",
+        { "catalogue parse", "me@example.org", "tester",
           [&bigCatalogue] (SyncTest&) { return bigCatalogue; },
           [] (SyncTest& t, TestServer&) { return t.manager->getStatusText().startsWith ("Parse data"); } },
         { "file download", "me@example.org", "tester",
@@ -937,7 +1156,7 @@ TEST_F (SyncTest, ShutDownInEveryPhaseWaitsForTheWorkersWithoutForce)
 
 namespace
 {
-TEST_F (SyncTest, AUserNameDialogWaitingForTheMessageThreadIsReleasedWhenTheEditorCloses)
+TEST_P (SyncTest, AUserNameDialogWaitingForTheMessageThreadIsReleasedWhenTheEditorCloses)
 {
     LogRecorder log;
     TextAnswers script;
@@ -969,7 +1188,7 @@ TEST_F (SyncTest, AUserNameDialogWaitingForTheMessageThreadIsReleasedWhenTheEdit
 
 namespace
 {
-TEST_F (SyncTest, ACatalogueThatCannotBeStoredSwapsNothing)
+TEST_P (SyncTest, ACatalogueThatCannotBeStoredSwapsNothing)
 {
     // The database file may grow only a little: storing the catalogue fails part-way.
     TestServer server (bulkConfig (20000));
@@ -991,4 +1210,88 @@ TEST_F (SyncTest, ACatalogueThatCannotBeStoredSwapsNothing)
     expectIntactDatabase (before);
     expectGoodSync (server);
 }
+} // namespace
+
+namespace
+{
+TEST_P (SyncTest, ACatalogueOf200000RowsIsSwappedInOrLeftWithinASecond)
+{
+    LogRecorder log;
+    TestServer server (bulkConfig (200000));
+    // The stand-in takes seconds to encode the catalogue before it sends a byte.
+    connect (server, 120000, 60000);
+    sync (300000);
+    EXPECT_EQ (value ("SELECT COUNT(*) FROM presets_4;"), "200002");
+    EXPECT_EQ (value ("SELECT group_concat(name, '|') FROM (SELECT name FROM presets_4 ORDER BY rowid LIMIT 3 OFFSET 199999);"),
+               "Bulk 199999|First|It's second");
+    EXPECT_EQ (value ("SELECT name FROM presets_4 ORDER BY rowid LIMIT 1;"), "Bulk 0");
+    EXPECT_EQ (value ("SELECT teaser FROM users_4 WHERE name='alice';"), aliceTeaser.toStdString());
+    EXPECT_TRUE (stored (presets[0]) && stored (presets[1]) && stored (picture));
+    EXPECT_EQ (manager->getSyncThread().getRejectedFiles(), 200000);
+    EXPECT_EQ (manager->getStatusText().trimCharactersAtEnd ("."), "Finalize");
+    EXPECT_TRUE (boxes->get().isEmpty()) << boxes->get().joinIntoString (" / ");
+
+    // Each phase is met by its own event of the stand-in or status of the sync.
+    struct Phase
+    {
+        const char* name;
+        juce::var config;
+        const char* event;   // the server's, for get_db; else the status below is awaited
+        const char* status;  // the status the cancel meets, when it is sure
+        int pauseMs = 0;     // after the event
+    } phases[] = {
+        { "reply arriving", with (misbehave (bulkConfig (200000), "get_db", "slow"), "slow_seconds", 5), "replying",
+          "Download database", 500 },
+        { "reply read and decoded", bulkConfig (200000), "replied", nullptr },
+        { "parse data", bulkConfig (200000), nullptr, "Parse data" },
+        // Items skipped without a request hear it too.
+        { "file list", bulkConfig (200000), nullptr, "Get file" },
+    };
+    for (auto& phase : phases)
+    {
+        for (const bool destroy : { false, true })
+        {
+            SCOPED_TRACE (juce::String (phase.name) + (destroy ? ", manager destroyed" : ", cancelled"));
+            manager.reset();
+            vn::test::wipeStore();
+            manager = std::make_unique<vn::PresetManager> (&processor);
+            manager->setEmail ("tester@example.org");
+            manager->setUserName ("tester");
+            const auto before = presetNames();
+            server.setConfig (phase.config);
+            connect (server, 120000, 60000);
+            const int eventsBefore = phase.event != nullptr ? server.countLogged (phase.event, "get_db") : 0;
+
+            manager->startSync();
+            ASSERT_TRUE (waitFor ([&] {
+                return phase.event != nullptr ? server.countLogged (phase.event, "get_db") > eventsBefore
+                                              : manager->getStatusText().startsWith (phase.status);
+            }, 120000));
+            juce::Thread::sleep (phase.pauseMs);
+            const auto status = manager->getStatusText();
+            ASSERT_TRUE (manager->getSyncThread().isThreadRunning());
+            const auto started = juce::Time::getMillisecondCounter();
+            if (destroy)
+            {
+                manager.reset();
+                EXPECT_LT (juce::Time::getMillisecondCounter() - started, 2000u);
+            }
+            else
+            {
+                manager->signalThreadsToExit();
+                ASSERT_TRUE (manager->getSyncThread().waitForThreadToExit (5000));
+                EXPECT_LT (juce::Time::getMillisecondCounter() - started, 1000u);
+            }
+            if (phase.status != nullptr)
+                EXPECT_TRUE (status.startsWith (phase.status)) << status;
+            std::cout << "[          ] " << phase.name << (destroy ? ", destroyed" : ", cancelled") << " at \""
+                      << status << "\" in " << (juce::Time::getMillisecondCounter() - started) << " ms\n";
+            EXPECT_FALSE (log.text().containsIgnoreCase ("kill")) << log.text();
+            expectIntactDatabase (before);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Encodings, SyncTest, ::testing::ValuesIn (encodings),
+                          [] (const ::testing::TestParamInfo<Encoding>& info) { return std::string (info.param.name); });
 } // namespace

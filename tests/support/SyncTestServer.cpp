@@ -44,8 +44,21 @@ juce::Array<juce::var> SyncTestServer::requests() const
     logFile.readLines (lines);
     for (auto& l : lines)
         if (l.isNotEmpty())
-            result.add (juce::JSON::parse (l));
+            if (const auto entry = juce::JSON::parse (l); ! entry.hasProperty ("event"))
+                result.add (entry);
     return result;
+}
+
+int SyncTestServer::countLogged (const juce::String& event, const juce::String& name) const
+{
+    juce::StringArray lines;
+    logFile.readLines (lines);
+    int count = 0;
+    for (auto& l : lines)
+        if (l.contains ("\"event\""))
+            if (const auto entry = juce::JSON::parse (l); entry["event"].toString() == event && entry["action"].toString() == name)
+                ++count;
+    return count;
 }
 
 bool SyncTestServer::hasRequest (const juce::String& name) const

@@ -26,6 +26,9 @@ public:
     // Every request as the server decoded it.
     juce::Array<juce::var> requests() const;
     bool hasRequest (const juce::String& action) const;
+    // How often the server has begun a slow reply ("replying") or written a whole reply
+    // ("replied") to a request of that action.
+    int countLogged (const juce::String& event, const juce::String& action) const;
 
     static juce::String action (const juce::var& request);
     static juce::String pairText (const juce::var& request);

@@ -7,12 +7,21 @@ appended to LOG as one JSON line. The server stops by itself after "lifetime" se
 or "max_requests" requests (default 3000), and every reply loop is bounded.
 
 CONFIG keys: "username" (reply to get_username), "taken" (names that set_username answers "Exists"),
-"catalogue" (list of lines, each a list of fields, escaped field by field), "files" ({hash: payload}),
+"catalogue" (list of lines, each a list of fields), "bulk_presets" (that many generated preset rows
+after the first presets header), "files" ({hash: payload}; get_file refuses any other hash with
+"Unknown file."), "encoding" (how the text after "OK" is escaped, as a whole: "whole" percent-encodes
+everything but letters, digits and "_.-~", space as "+"; "minimal" encodes only "%", "+", CR and LF),
+"line_end" (ending every line the server writes, default LF), "keep_alive" (WAIT lines before each
+compressed reply), "unsafe_fields" (let "#", CR and LF into catalogue
+fields; a conforming service replaces them with spaces),
 "misbehave" ({action: mode}) with the modes: "wait_only", "endless_wait" (WAIT lines every
 "wait_interval" seconds for "wait_seconds"), "garbage", "plain_ok", "error:<text>", "drop" (closes
 mid-transfer), "bomb" (inflates to "bomb_mib" MiB), "silent", "stall" (sends nothing for
-"stall_seconds"), "stall_mid" (sends part of a reply, then nothing for "stall_seconds");
+"stall_seconds"), "stall_mid" (sends part of a reply, then nothing for "stall_seconds"), "slow" (the catalogue sent in
+pieces over "slow_seconds");
 "misbehave_limit" ({action: n}): only the first n requests of that action misbehave.
+Events follow the requests in LOG: {"event": "replying", "action": action} when a slow reply starts,
+{"event": "replied", ...} once a reply has been written.
 """
 import base64, hashlib, http.server, json, os, sys, threading, time, urllib.parse, zlib
 
@@ -30,13 +39,42 @@ def unb64(text):
     return base64.urlsafe_b64decode(text + "=" * (-len(text) % 4))
 
 
-def packed(text):
+def packed(text, cfg=None):
+    """The compressed two-line reply, after "keep_alive" WAIT lines, its lines ending in "line_end"."""
+    cfg = cfg or {}
+    end = cfg.get("line_end", "\n")
     raw = text.encode()
-    return (b64(zlib.compress(raw, 9)) + "\n" + b64(hashlib.md5(raw).digest()) + "\n").encode()
+    return ("WAIT" + end).encode() * int(cfg.get("keep_alive", 0)) + \
+        (b64(zlib.compress(raw, 9)) + end + b64(hashlib.md5(raw).digest()) + end).encode()
 
 
-def escape(field):
-    return urllib.parse.quote_plus(field, safe="")
+def escape(text, cfg):
+    if cfg.get("encoding", "whole") == "minimal":
+        return text.replace("%", "%25").replace("+", "%2B").replace("\r", "%0D").replace("\n", "%0A")
+    return urllib.parse.quote_plus(text, safe="")
+
+
+def catalogue_text(cfg):
+    clean = (lambda f: f) if cfg.get("unsafe_fields") else (lambda f: f.replace("#", " ").replace("\r", " ").replace("\n", " "))
+    lines = ["#".join(clean(str(f)) for f in line) for line in cfg.get("catalogue", [])]
+    bulk = int(cfg.get("bulk_presets", 0))
+    if bulk:
+        at = next((i + 1 for i, line in enumerate(cfg.get("catalogue", [])) if len(line) > 1 and line[1] == "table:presets"), 0)
+        lines[at:at] = ["h%d##Bulk %d#alice#2024-01-02#untagged#untagged#300#0#1#1#0" % (i, i) for i in range(bulk)]
+    return cfg.get("line_end", "\n").join(lines)
+
+
+catalogues = {}
+
+
+def catalogue_reply(cfg):
+    """The packed get_db reply, made once per configuration (a large one takes seconds)."""
+    key = json.dumps([cfg.get(k) for k in ("catalogue", "bulk_presets", "encoding", "line_end", "unsafe_fields", "keep_alive")])
+    with lock:
+        if key not in catalogues:
+            catalogues.clear()
+            catalogues[key] = packed("OK" + cfg.get("line_end", "\n") + escape(catalogue_text(cfg), cfg), cfg)
+        return catalogues[key]
 
 
 bombs = {}
@@ -55,6 +93,11 @@ def bomb(mib):
             body = first + repeat * (mib - 1) + packer.flush()
             bombs[mib] = b64(body).encode() + b"\n" + b64(hashlib.md5(b"x").digest()).encode() + b"\n"
         return bombs[mib]
+
+
+def log_event(event, action):
+    with lock, open(LOG, "a") as f:
+        f.write(json.dumps({"event": event, "action": action, "time": time.monotonic()}) + "\n")
 
 
 def config():
@@ -100,24 +143,43 @@ class Handler(http.server.BaseHTTPRequestHandler):
                 misbehaved[action] = misbehaved.get(action, 0) + 1
                 if misbehaved[action] > int(limit):
                     mode = ""
+        if mode == "slow":
+            return self.send_slowly(catalogue_reply(cfg), float(cfg.get("slow_seconds", 5)), action)
         if mode:
             return self.misbehave(mode, cfg)
+        end = cfg.get("line_end", "\n")
+        ok = lambda text: self.send_text(packed("OK" + end + escape(text, cfg), cfg))
         if action == "get_username":
-            return self.send_text(packed("OK\n" + escape(cfg.get("username", "Unknown"))))
-        if action == "set_username":
-            taken = args.get("username", "") in cfg.get("taken", [])
-            return self.send_text(packed("OK\n" + ("Exists" if taken else "Done")))
-        if action == "queue":
-            return self.send_text(packed("OK\nQueued"))
-        if action == "get_db":
-            lines = ["#".join(escape(f) for f in line) for line in cfg.get("catalogue", [])]
-            return self.send_text(packed("OK\n" + "\n".join(lines)))
-        if action == "get_file":
+            ok(cfg.get("username", "Unknown"))
+        elif action == "set_username":
+            ok("Exists" if args.get("username", "") in cfg.get("taken", []) else "Done")
+        elif action == "queue":
+            ok("Queued")
+        elif action == "get_db":
+            self.send_text(catalogue_reply(cfg))
+        elif action == "get_file":
             payload = cfg.get("files", {}).get(args.get("file_hash", ""))
             if payload is None:
-                return self.send_text(b"Error\nNo such file\n")
-            return self.send_text(packed("OK\n" + payload))
-        self.send_text(b"Error\nUnknown action\n")
+                self.send_text(("Error" + end + escape("Unknown file.", cfg) + end).encode())
+            else:
+                ok(payload)
+        else:
+            self.send_text(b"Error\nUnknown action\n")
+        log_event("replied", action)
+
+    def send_slowly(self, body, seconds, action):
+        self.send_response(200)
+        self.end_headers()
+        log_event("replying", action)
+        pieces = 50
+        step = -(-len(body) // pieces)
+        try:
+            for i in range(0, len(body), step):
+                self.wfile.write(body[i:i + step])
+                self.wfile.flush()
+                time.sleep(min(seconds, 60) / pieces)
+        except OSError:
+            pass
 
     def misbehave(self, mode, cfg):
         if mode == "silent":
