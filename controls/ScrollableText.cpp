@@ -58,10 +58,13 @@ void ScrollableText::tick()
 {
     if (! needsScrolling)
         return;
+    // The text is drawn at whole pixels and rests at either end: most ticks move nothing.
+    const int drawnTop = getTextTop();
     scrollOffset -= 0.4f;
     if (-scrollOffset > (float) (textHeight - getHeight() + 30))
         scrollOffset = 20.0f;
-    repaint();
+    if (getTextTop() != drawnTop)
+        repaint();
 }
 
 int ScrollableText::getTextTop() const noexcept

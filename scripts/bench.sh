@@ -7,6 +7,9 @@
 #       unpacked), a later start, and another instance in the same process
 #   (d) the resident memory one more instance adds to a host process
 #   (e) the longest host block while a preset load rebuilds all 19 waves
+#   (f) the open editor, idle (no mouse), 8 notes held and rendered in real time, idle calls
+#       every 20 ms: CPU time of the idle-call thread over real time (needs an X display; the
+#       script runs the tool under xvfb-run when none is set)
 # Every run uses a temporary home folder, so the user's settings and presets stay untouched.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -47,6 +50,14 @@ run --no-render --settings "$here/tools/polyra-render/waves-changed.txt" --save-
 e="$(run --held 8 --hold 3 --warmup 0.1 --load-at 1.0 "$home/waves.chunk")"
 eLoad="$(echo "$e" | field 's/^after the load .*: longest block \([0-9.]*\) ms CPU, \([0-9.]*\) ms wall.*/\1 ms CPU, \2 ms wall/p')"
 
+# (f) on the X display, or a virtual one.
+xdisplay=(env); [ -n "${DISPLAY:-}" ] || xdisplay=(xvfb-run -a -s "-screen 0 1280x1024x24")
+f="$(HOME="$home" XDG_CONFIG_HOME="$home/.config" "${xdisplay[@]}" "$render" --plugin "$plugin" --no-render \
+        --held 8 --idle-editor "${POLYRA_BENCH_IDLE_SECONDS:-20}")"
+fIdle="$(echo "$f" | field 's/^idle editor CPU: .* idle thread \([0-9.]*\) % (\([0-9.]*\) % in the idle calls).*/\1 % of one core (\2 % in the idle calls)/p')"
+fMedian="$(echo "$f" | field 's/^idle thread over \([0-9]*\) windows: median \([0-9.]*\) %.*/median \2 % over \1 windows/p')"
+fAudio="$(echo "$f" | field 's/^idle editor CPU: audio thread \([0-9.]*\) %.*/\1/p')"
+
 printf '\n%-64s %s\n' "figure" "measured"
 printf '%-64s %s\n' "(a) default document, 8 held notes, 48 kHz, 512 blocks" "$aMedian % of one core (median of $runs; best $aBest %)"
 printf '%-64s %s\n' "(b) stress: polyphony 32, 32 notes, 3 x 16 unison, 24 dB x 2" "$bMedian % of one core (median of $runs; best $bBest %; peak $bPeak)"
@@ -55,3 +66,4 @@ printf '%-64s %s\n' "(c) instance creation, later start" "$later ms (with loadin
 printf '%-64s %s\n' "(c) another instance in the same process" "$second ms, then $third ms"
 printf '%-64s %s\n' "(d) resident memory of one more instance" "$memCreate MB created, $memRender MB after 1 s of notes"
 printf '%-64s %s\n' "(e) longest host block after a preset load rebuilding 19 waves" "$eLoad (budget 10.667 ms)"
+printf '%-64s %s\n' "(f) open idle editor, 8 held notes, idle calls every 20 ms" "$fIdle; $fMedian; audio thread $fAudio %"

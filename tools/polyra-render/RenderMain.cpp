@@ -1,6 +1,7 @@
 // polyra-render: loads a VST 2.4 plug-in through VSTPluginMain, plays a MIDI file, the built-in
 // phrase or held notes, writes the result as a WAV file and reports the processing time against
 // the audio time, the time to create an instance and the memory one instance adds.
+#include "EditorIdleMeasure.h"
 #include "RenderSession.h"
 
 #include <algorithm>
@@ -34,7 +35,11 @@ void usage()
                "  --save-chunk FILE   saves the state chunk after the settings are applied\n"
                "  --snapshot FILE.png opens the editor on the X display, runs idle calls for a moment and\n"
                "                      writes a picture of its window\n"
-               "  --page browser      the snapshot shows the browser page (its button clicked first)\n"
+               "  --page browser      the snapshot or the idle editor shows the browser page (its button\n"
+               "                      clicked first)\n"
+               "  --idle-editor SECONDS  opens the editor on the X display, renders in real time with --held\n"
+               "                      notes (default 8) held, makes an idle call every 20 ms and reports\n"
+               "                      the CPU time of the audio and the idle thread over SECONDS\n"
                "  --no-render         stop after loading, setting and saving\n"
                "  --load-at SECONDS FILE  loads this state chunk between blocks at that time and reports\n"
                "                      the longest block from then on\n"
@@ -70,7 +75,7 @@ int main (int argc, char** argv)
     vn::render::RenderSettings settings;
     bool infoOnly = false, writeOut = true, render = true, browserSnapshot = false;
     int held = 0, repeat = 1, instances = 1;
-    double holdSeconds = 4.0, loadAtSeconds = -1.0;
+    double holdSeconds = 4.0, loadAtSeconds = -1.0, idleEditorSeconds = 0.0;
 
     for (int i = 1; i < argc; ++i)
     {
@@ -98,6 +103,7 @@ int main (int argc, char** argv)
         else if (arg == "--settings") settingsFiles.push_back (value());
         else if (arg == "--save-chunk") saveChunkPath = value();
         else if (arg == "--no-render") render = false;
+        else if (arg == "--idle-editor") idleEditorSeconds = std::atof (value().c_str());
         else if (arg == "--snapshot") snapshotPath = value();
         else if (arg == "--page")
         {
@@ -123,9 +129,9 @@ int main (int argc, char** argv)
     }
     if (held < 0 || held > 128 || holdSeconds <= 0.0 || holdSeconds > 3600.0 || repeat < 1 || repeat > 1000
         || instances < 1 || instances > 64 || settings.tailSeconds < 0.0 || settings.tailSeconds > 3600.0
-        || settings.warmupSeconds < 0.0 || settings.warmupSeconds > 60.0)
+        || settings.warmupSeconds < 0.0 || settings.warmupSeconds > 60.0 || idleEditorSeconds < 0.0 || idleEditorSeconds > 3600.0)
     {
-        std::fprintf (stderr, "polyra-render: --held, --hold, --tail, --warmup, --repeat or --instances out of range\n");
+        std::fprintf (stderr, "polyra-render: --held, --hold, --tail, --warmup, --repeat, --instances or --idle-editor out of range\n");
         return 2;
     }
 
@@ -199,6 +205,30 @@ int main (int argc, char** argv)
             return 1;
         }
         std::printf ("wrote the editor snapshot %s\n", snapshotPath.c_str());
+    }
+
+    if (idleEditorSeconds > 0.0)
+    {
+        vn::host::EditorIdleMeasure::Settings idle;
+        idle.sampleRate = settings.sampleRate;
+        idle.blockSize = settings.blockSize;
+        idle.heldNotes = held > 0 ? held : 8;
+        idle.measureSeconds = idleEditorSeconds;
+        if (browserSnapshot)
+            idle.clicks.push_back (vn::render::browserButton);
+        vn::host::EditorIdleMeasure::Result measured;
+        if (! vn::host::EditorIdleMeasure::run (*plugin, idle, measured, error))
+        {
+            std::fprintf (stderr, "polyra-render: %s\n", error.c_str());
+            return 1;
+        }
+        std::printf ("idle editor: %d notes held, %.3f s, %d idle calls, %d blocks of %d (%d late)\n", idle.heldNotes,
+                     measured.wallSeconds, measured.idleCalls, measured.blocks, idle.blockSize, measured.lateBlocks);
+        std::printf ("idle editor CPU: audio thread %.3f %%, idle thread %.3f %% (%.3f %% in the idle calls), "
+                     "other threads %.3f %% of one core\n",
+                     measured.audioShare(), measured.idleShare(), measured.idleCallShare(), measured.otherShare());
+        std::printf ("idle thread over %zu windows: median %.3f %% of one core\n", measured.windowIdleShares.size(),
+                     measured.medianWindowIdleShare());
     }
 
     std::vector<vn::render::TimedMidi> phrase;

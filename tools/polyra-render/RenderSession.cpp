@@ -323,7 +323,7 @@ bool writeEditorSnapshot (host::VstHost& plugin, const std::string& path, int id
         // has changed (a loaded machine may take its time), and a moment more.
         int w = 0, h = 0;
         const auto before = plugin.captureEditor (w, h);
-        plugin.clickEditor (42, 13);
+        plugin.clickEditor (browserButton.first, browserButton.second);
         const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds (10);
         while (plugin.captureEditor (w, h) == before && std::chrono::steady_clock::now() < limit)
             idle (40);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace vn::render
@@ -69,13 +70,16 @@ void applyPolyphonySetting (const std::vector<Assignment>& assignments);
 // Hands every parameter assignment to the plug-in, in order.
 void applyParameters (host::VstHost& plugin, const std::vector<Assignment>& assignments);
 
-// The whole file as bytes (a saved state chunk); empty when unreadable.
+// A place on the synth page's browser button, at the top left of the window.
+inline constexpr std::pair<int, int> browserButton { 42, 13 };
+
 // Opens the plug-in's editor in an X window, runs the host's idle calls for idleMilliseconds and
 // writes the window's pixels as a PNG file; the editor is closed again. With browserPage the
 // window's browser button is clicked first, as a user would. False with the reason.
 bool writeEditorSnapshot (host::VstHost& plugin, const std::string& path, int idleMilliseconds, std::string& error,
                           bool browserPage = false);
 
+// The whole file as bytes (a saved state chunk); empty when unreadable.
 std::vector<std::uint8_t> readBinaryFile (const std::string& path);
 bool writeBinaryFile (const std::string& path, const std::vector<std::uint8_t>& data);
 

@@ -231,7 +231,7 @@ std::intptr_t VstHost::handleHostCall (int opcode, int index, std::intptr_t valu
         }
         case Vst2::audioMasterGetSampleRate: return static_cast<std::intptr_t> (rate);
         case Vst2::audioMasterGetBlockSize: return maxBlock;
-        case Vst2::audioMasterGetCurrentProcessLevel: return 4; // offline rendering
+        case Vst2::audioMasterGetCurrentProcessLevel: return realtime ? 2 : 4; // real time or offline
         case Vst2::audioMasterGetVendorString: std::strcpy (static_cast<char*> (ptr), "Vantorel"); return 1;
         case Vst2::audioMasterGetProductString: std::strcpy (static_cast<char*> (ptr), "polyra-render"); return 1;
         case Vst2::audioMasterGetVendorVersion: return 0x10000;

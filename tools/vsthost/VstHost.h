@@ -49,6 +49,8 @@ public:
     void stop();
 
     void setTempo (double bpm) noexcept { tempo = bpm; }
+    // The process level the effect is told: real time (a live host) or offline (the default).
+    void setRealtime (bool isRealtime) noexcept { realtime = isRealtime; }
     void setPlaying (bool isPlaying) noexcept { playing = isPlaying; }
 
     // Sends the events (offsets inside the next block), then renders numSamples into left and right.
@@ -125,6 +127,7 @@ private:
     bool playing = true;
     double position = 0.0;
     bool running = false;
+    std::atomic<bool> realtime { false };
     std::atomic<bool> recordingAutomation { false };
     std::mutex recordingLock;
     std::vector<std::pair<int, float>> automation;
