@@ -150,8 +150,11 @@ void AudioEditor::deletePreset (const juce::String& hash)
 {
     if (presetManager == nullptr)
         return;
+    // The question's loop may outlive the window.
+    const SafePointer<AudioEditor> alive (this);
     presetManager->deletePreset (hash);
-    refreshPresetList (false);
+    if (alive != nullptr)
+        refreshPresetList (false);
 }
 
 //==============================================================================
@@ -250,8 +253,12 @@ void AudioEditor::saveCurrentPreset()
         return restoreName();
     }
 
+    // The name dialog's loop may outlive the window: then only the program's name comes back.
+    const SafePointer<AudioEditor> alive (this);
     const auto result = presetManager->saveNewPreset (bytes.getData(), (int) bytes.getSize(), oldName,
                                                       presetManager->getCurrentPresetHash());
+    if (alive == nullptr)
+        return p.changeProgramName (program, oldName);
     if (result.name.isEmpty())
         return restoreName();
 
@@ -274,13 +281,16 @@ void AudioEditor::loadAdjacentPreset (bool next)
     if (presetManager->neighbourPreset (next, hash, name))
     {
         // Only Yes gives up a changed sound: No, and a box closed by focus loss or by the
-        // window closing, keep it.
+        // window closing, keep it. A window closed inside the box is gone when it returns.
+        const SafePointer<AudioEditor> alive (this);
         const bool proceed = ! getOwner().documentModified.load()
                              || showOkCancelDialog ("Attention",
                                                     "If you load a new preset, you will lose all changes to the current "
                                                     "preset.\n\nProceed?",
                                                     true)
                                     == 1;
+        if (alive == nullptr)
+            return;
         if (proceed)
         {
             loadPreset (hash, name);

@@ -41,6 +41,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -602,6 +603,77 @@ TEST_F (BrowserWindow, PreviousAndNextAskBeforeTheyDropAChangedSoundAndOnlyYesLo
     EXPECT_EQ (asked, 0);
     EXPECT_EQ (processor->getProgramName (0), startName);
     EXPECT_EQ (manager().getCurrentPresetHash(), startHash);
+}
+
+// The host may close the window while one of the window's own loops runs (effEditClose deletes
+// the editor): nothing of it may be touched once the loop returns. Run under AddressSanitizer.
+TEST_F (BrowserWindow, TheWindowClosedInsideItsOwnLoopsTouchesNothingOfIt)
+{
+    manager().setUserName ("Tester");
+    const struct
+    {
+        const char* name;
+        std::function<void()> start;  // opens the loop (from an event or a click)
+        std::function<bool (AudioEditor&)> loopIsOpen;
+    } cases[] = {
+        { "previous/next over a changed sound",
+          [this] {
+              processor->setParameter (indexOf ("Master Volume"), 0.61f);
+              test::postEvent (*editor, ids::nextPreset);
+          },
+          [] (AudioEditor& e) { return e.getOkCancelDialog().isCurrentlyModal(); } },
+        { "saving a changed sound",
+          [this] {
+              processor->setParameter (indexOf ("Master Volume"), 0.62f);
+              test::postEvent (*editor, ids::savePreset);
+          },
+          [] (AudioEditor& e) { return e.getUploadDialog().isCurrentlyModal(); } },
+        { "the profile picture's file",
+          [this] {
+              post (ids::showProfileDialog);
+              test::pressOnly (editor->getProfileDialog()->getAddImageButton());
+          },
+          [] (AudioEditor&) {
+              return dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent()) != nullptr;
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        if (editor == nullptr)
+            editor.reset (dynamic_cast<AudioEditor*> (processor->createEditor()));
+        putOnDesktop();
+        post (ids::showPresetBrowser);
+        auto& presets = manager();  // the processor's, outliving the window
+        const auto startName = processor->getProgramName (0);
+        const auto startHash = presets.getCurrentPresetHash();
+
+        int closed = 0;
+        bool leftOpen = false;
+        test::Repeating closer ([&] {
+            if (editor != nullptr && c.loopIsOpen (*editor))
+            {
+                ++closed;
+                editor->removeFromDesktop();
+                editor.reset();
+                // Whatever the window ran must have ended with it.
+                if (auto* modal = juce::Component::getCurrentlyModalComponent())
+                {
+                    leftOpen = true;
+                    modal->exitModalState (1);
+                }
+            }
+        });
+        c.start();
+        EXPECT_TRUE (test::runUntil ([&] { return editor == nullptr; }, 5000));
+        test::pump (200);
+
+        EXPECT_EQ (closed, 1);
+        EXPECT_FALSE (leftOpen) << "a loop of the closed window went on";
+        EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+        EXPECT_EQ (processor->getProgramName (0), startName) << "nothing loaded or saved";
+        EXPECT_EQ (presets.getCurrentPresetHash(), startHash);
+    }
 }
 
 //==============================================================================
