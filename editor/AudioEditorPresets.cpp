@@ -122,9 +122,11 @@ void AudioEditor::showFamilyTree (const juce::String& hash)
     refreshPresetList (false);
 }
 
+// The moderator's items come after a menu or a name dialog, during which the library may have
+// lost the preset: a command for a preset it no longer holds would only be uploaded.
 void AudioEditor::setPresetVerified (const juce::String& hash, bool verified)
 {
-    if (presetManager == nullptr)
+    if (presetManager == nullptr || ! presetManager->presetExists (hash))
         return;
     presetManager->setVerified (hash, verified);
     refreshPresetList (false);
@@ -132,7 +134,7 @@ void AudioEditor::setPresetVerified (const juce::String& hash, bool verified)
 
 void AudioEditor::renamePreset (const juce::String& hash, const juce::String& name)
 {
-    if (presetManager == nullptr)
+    if (presetManager == nullptr || ! presetManager->presetExists (hash))
         return;
     presetManager->renamePreset (hash, name);
     refreshPresetList (false);
@@ -140,7 +142,7 @@ void AudioEditor::renamePreset (const juce::String& hash, const juce::String& na
 
 void AudioEditor::changePresetAuthor (const juce::String& hash, const juce::String& author)
 {
-    if (presetManager == nullptr)
+    if (presetManager == nullptr || ! presetManager->presetExists (hash))
         return;
     presetManager->changeAuthor (hash, author);
     refreshPresetList (false);

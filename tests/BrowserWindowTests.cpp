@@ -558,6 +558,95 @@ TEST_F (BrowserWindow, SavingAnUnchangedFactoryPresetSaysItIsKnown)
 }
 
 //==============================================================================
+// Deleting
+
+// The row's delete button asks first; while the question is open the page is read again (a sync
+// ends) over a library that changed meanwhile. Yes deletes the preset the user confirmed, only
+// while it is still there and still local, and never the one the row shows by then.
+TEST_F (BrowserWindow, DeleteRemovesThePresetTheUserConfirmedWhateverTheRowShowsByThen)
+{
+    putOnDesktop();
+    post (ids::showPresetBrowser);
+    const auto hashOf = [] (const char* name) { return md5Hex (name); };
+    const struct
+    {
+        const char* name;
+        const char* meanwhile;              // what the library undergoes while the box is open
+        std::vector<juce::String> remaining; // the catalogue afterwards
+        bool deleteQueued;                   // a "delete" of "Audit Two", and no other
+    } cases[] = {
+        { "the rows move up onto a shared preset", "DELETE FROM presets_4 WHERE name = 'Audit One';",
+          { "Audit Three" }, true },
+        { "the page gets shorter", "DELETE FROM presets_4 WHERE name <> 'Audit Two';", {}, true },
+        { "the confirmed preset is gone", "DELETE FROM presets_4 WHERE name = 'Audit Two';",
+          { "Audit One", "Audit Three" }, false },
+        { "the confirmed preset was shared meanwhile", "UPDATE presets_4 SET author = 'Tester', private = 0 WHERE name = 'Audit Two';",
+          { "Audit One", "Audit Two", "Audit Three" }, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        {
+            // Two local presets, then a shared one of another author.
+            test::RawDb db (test::databaseFile());
+            db.exec ("DELETE FROM presets_4; DELETE FROM queue_2;");
+            for (const auto* row : { "Audit One|", "Audit Two|", "Audit Three|Someone" })
+            {
+                const auto parts = juce::StringArray::fromTokens (row, "|", "");
+                db.bound ("INSERT INTO presets_4 VALUES (?, '', ?, ?, '2024-01-01', 'bass', 'untagged', 0, 0, 1, 12, 0);",
+                          { hashOf (parts[0].toRawUTF8()).toRawUTF8(), parts[0].toRawUTF8(), parts[1].toRawUTF8() });
+            }
+        }
+        editor->refreshPresetList (false);
+        ASSERT_EQ (shownNames(), (std::vector<juce::String> { "Audit One", "Audit Two", "Audit Three" }));
+        auto& row = *editor->getPresetRow (1);
+        ASSERT_TRUE (row.getDeleteButton().isVisible());
+
+        auto& box = editor->getOkCancelDialog();
+        int step = 0, ticksOpen = 0;
+        std::vector<juce::String> shownAtYes;
+        test::Repeating user ([&] {
+            if (step == 0 && box.isCurrentlyModal())
+            {
+                test::RawDb (test::databaseFile()).exec (c.meanwhile);
+                editor->syncFinished();  // the window reads the page again at its next tick
+                step = 1;
+            }
+            else if (step == 1 && ! box.isCurrentlyModal())
+                step = 3;
+            else if (step == 1 && ++ticksOpen == 8)  // several of the window's ticks later
+            {
+                shownAtYes = shownNames();
+                test::clickCentre (box.getYesButton());
+                step = 2;
+            }
+        });
+        test::clickCentre (row.getDeleteButton());
+        if (box.isCurrentlyModal())
+            box.exitModalState (0);
+        ASSERT_EQ (step, 2) << "the box stayed open until Yes";
+        tick();
+
+        std::vector<juce::String> names;
+        for (const auto& r : test::RawDb (test::databaseFile()).rows ("SELECT name FROM presets_4 ORDER BY rowid;"))
+            names.push_back (r[0]);
+        EXPECT_EQ (names, c.remaining);
+        if (! c.deleteQueued)
+            EXPECT_EQ (shownAtYes, c.remaining) << "the page was read again before Yes";
+        const auto queued = test::RawDb (test::databaseFile()).rows ("SELECT key1, value1 FROM queue_2;");
+        if (c.deleteQueued)
+        {
+            ASSERT_EQ (queued.size(), 1u);
+            EXPECT_EQ (queued[0][0], "delete");
+            EXPECT_EQ (queued[0][1], hashOf ("Audit Two").toStdString());
+        }
+        else
+            EXPECT_TRUE (queued.empty()) << queued.size() << " commands, the first " << queued[0][0];
+        EXPECT_EQ (shownNames(), c.remaining) << "the list shows the library";
+    }
+}
+
+//==============================================================================
 // Previous and next
 
 TEST_F (BrowserWindow, PreviousAndNextAskBeforeTheyDropAChangedSoundAndOnlyYesLoads)
