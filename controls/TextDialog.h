@@ -39,6 +39,8 @@ public:
 protected:
     void emptyField();
 
+    class Field;
+
     juce::Component::SafePointer<juce::Component> savedParent;
     juce::Rectangle<int> savedBounds;
     juce::String prompt;
@@ -47,6 +49,8 @@ protected:
     std::unique_ptr<juce::Button> okButton;
     std::unique_ptr<juce::Button> cancelButton;
     bool okPressed = false;
+    bool buttonPressed = false;         // a press on OK or Cancel came in this showing
+    bool fieldLostToOwnClick = false;   // the field's last focus loss was a click into the plug-in's windows
     int promptHeight = 0;
 };
 } // namespace vn
