@@ -1,5 +1,6 @@
 #include "controls/DialogFrame.h"
 
+#include "controls/ControlEditor.h"
 #include "controls/Font.h"
 #include "controls/Label.h"
 #include "controls/Palette.h"
@@ -11,7 +12,8 @@ const char* const allowedNameCharacters = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJK
 DialogFrame::DialogFrame (ControlEditor* owner, int editorWidth, int editorHeight)
     : Control (owner, {}),
       boxX ((editorWidth - boxWidth) / 2),
-      boxY ((editorHeight - boxHeight) / 2)
+      boxY ((editorHeight - boxHeight) / 2),
+      editorWindow (dynamic_cast<juce::Component*> (owner))
 {
     setBounds (0, 0, editorWidth, editorHeight);
     setOpaque (false);
@@ -52,6 +54,21 @@ int DialogFrame::drawMessage (juce::Graphics& g, const juce::String& text) const
     glyphs.draw (g);
     return (int) glyphs.getBoundingBox (0, -1, false).getHeight();
 }
+
+bool DialogFrame::isFocusLossFromOwnClick() const
+{
+    if (juce::Component::getCurrentlyFocusedComponent() != nullptr)
+        return false;
+    if (! juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown())
+        return false;
+    // The pointer's last place: the motion that brought it to the click came before the press.
+    const auto* under = juce::Desktop::getInstance().findComponentAt (juce::Desktop::getMousePosition());
+    if (under == nullptr)
+        return false;
+    const auto* window = under->getTopLevelComponent();
+    return window == getTopLevelComponent() || (editorWindow != nullptr && window == editorWindow->getTopLevelComponent());
+}
+
 bool DialogFrame::runModalLoopUnlessDeleted()
 {
     const juce::Component::SafePointer<DialogFrame> alive (this);

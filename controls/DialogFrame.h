@@ -44,8 +44,18 @@ protected:
     // the caller must then no longer touch.
     bool runModalLoopUnlessDeleted();
 
+    // Under a click-to-focus window manager a click on a window first takes the keyboard focus
+    // from the window that has it, before the press arrives. Such a loss, in the middle of a
+    // click into this dialog or the editor window, is no answer: the press that follows is.
+    // True when the focus has left the plug-in's windows (no component holds it: not a move to
+    // another of its components) while a mouse button is down over one of them.
+    bool isFocusLossFromOwnClick() const;
+
     const int boxX;
     const int boxY;
     std::unique_ptr<juce::Label> titleLabel;
+
+private:
+    juce::Component::SafePointer<juce::Component> editorWindow;
 };
 } // namespace vn

@@ -93,6 +93,9 @@ bool OkCancelDialog::keyPressed (const juce::KeyPress& key)
 
 void OkCancelDialog::focusLost (FocusChangeType)
 {
+    // The click that took the focus answers, if it lands on a button.
+    if (isFocusLossFromOwnClick())
+        return;
     exitModalState (0);
     setVisible (false);
 }

@@ -10,7 +10,8 @@ namespace vn
 {
 /*  The modal question of the editor: "OK"/"Cancel", or "Yes"/"No". runModal answers 1 for OK or
     Yes, 2 for Cancel, No, Return or Escape, and 0 when the dialog lost the keyboard focus before
-    any answer, or at once when it cannot be seen (its window is not on the screen). It takes every
+    any answer, or at once when it cannot be seen (its window is not on the screen); a focus loss in
+    the middle of a click into the plug-in's own windows is no answer (the click is). It takes every
     key while open. Message thread only.
 */
 class OkCancelDialog : public DialogFrame

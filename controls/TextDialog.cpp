@@ -5,10 +5,27 @@
 
 namespace vn
 {
+// The field tells the dialog, as it loses the focus, whether a click into the plug-in's own
+// windows took it (its listener hears of the loss only later, when the click may be over).
+class TextDialog::Field : public juce::TextEditor
+{
+public:
+    explicit Field (TextDialog& d) : juce::TextEditor (juce::String(), (juce::juce_wchar) 0), dialog (d) {}
+
+    void focusLost (FocusChangeType cause) override
+    {
+        dialog.fieldLostToOwnClick = dialog.isFocusLossFromOwnClick();
+        juce::TextEditor::focusLost (cause);
+    }
+
+private:
+    TextDialog& dialog;
+};
+
 TextDialog::TextDialog (ControlEditor* owner, int editorWidth, int editorHeight)
     : DialogFrame (owner, editorWidth, editorHeight)
 {
-    textField = std::make_unique<juce::TextEditor> (juce::String(), (juce::juce_wchar) 0);
+    textField = std::make_unique<Field> (*this);
     // The editor's own face, with the line raised to the top of the 18-pixel field: at JUCE's
     // default indent the 2-pixel outline of the focused field covers the ends of g, j, p, q and y.
     textField->setFont (Font (2, 0));
@@ -47,6 +64,8 @@ juce::String TextDialog::show (const juce::String& title, const juce::String& ne
     addToDesktop (juce::ComponentPeer::windowIsTemporary);
 
     okPressed = false;
+    buttonPressed = false;
+    fieldLostToOwnClick = false;
     textField->focusGained (juce::Component::focusChangedDirectly);
     if (! runModalLoopUnlessDeleted())
         return {};
@@ -63,6 +82,7 @@ juce::String TextDialog::show (const juce::String& title, const juce::String& ne
 void TextDialog::mouseDown (const juce::MouseEvent& e)
 {
     okPressed = e.eventComponent == okButton.get();
+    buttonPressed = true;
 }
 
 void TextDialog::paint (juce::Graphics& g)
@@ -92,6 +112,9 @@ void TextDialog::emptyField()
 
 void TextDialog::focusLost (FocusChangeType)
 {
+    // The click that took the focus answers, if it lands on a button.
+    if (isFocusLossFromOwnClick())
+        return;
     emptyField();
     exitModalState (0);
 }
@@ -114,6 +137,14 @@ void TextDialog::textEditorFocusLost (juce::TextEditor&)
 {
     if (textField->hasKeyboardFocus (false))
         return;
+    // Lost to a click into the plug-in's windows that pressed no button (yet): the field takes
+    // the focus back, so that a press on a button ends the dialog as usual.
+    if (fieldLostToOwnClick && ! buttonPressed)
+    {
+        if (isCurrentlyModal())
+            textField->grabKeyboardFocus();
+        return;
+    }
     if (! okPressed)
         emptyField();
     exitModalState (0);

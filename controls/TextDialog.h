@@ -11,7 +11,8 @@ namespace vn
 /*  The modal dialog that asks for one line of text. The editor keeps one, hidden, as large as
     itself; show lifts it onto the desktop (so it takes the keys) and runs a modal loop until the
     user answers. Return keeps the text; Escape, Cancel, a click outside or a switch to another
-    window give the empty text; OK gives the text. Message thread only.
+    window give the empty text; OK gives the text. A focus loss in the middle of a click into the
+    plug-in's own windows is no answer (the click is). Message thread only.
 */
 class TextDialog : public DialogFrame, public juce::TextEditor::Listener
 {
@@ -39,6 +40,8 @@ public:
 protected:
     void emptyField();
 
+    class Field;
+
     juce::Component::SafePointer<juce::Component> savedParent;
     juce::Rectangle<int> savedBounds;
     juce::String prompt;
@@ -47,6 +50,8 @@ protected:
     std::unique_ptr<juce::Button> okButton;
     std::unique_ptr<juce::Button> cancelButton;
     bool okPressed = false;
+    bool buttonPressed = false;         // a press on OK or Cancel came in this showing
+    bool fieldLostToOwnClick = false;   // the field's last focus loss was a click into the plug-in's windows
     int promptHeight = 0;
 };
 } // namespace vn

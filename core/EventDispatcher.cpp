@@ -6,6 +6,9 @@ namespace vn
 {
 EventDispatcher::EventDispatcher (int dispatcherMode) : mode (dispatcherMode)
 {
+    // The shared part of the weak references is made here, so that a delivery on another
+    // thread never allocates it.
+    const juce::WeakReference<EventDispatcher> made (this);
     if (mode == queued)
         startTimer (tickIntervalMs);
 }
@@ -102,12 +105,15 @@ void EventDispatcher::dispatchEvent (const Event& event, bool forward)
         return;
 
     // Walk to the list's current end, so a responder appended meanwhile is called too.
+    const juce::WeakReference<EventDispatcher> alive (this);
     for (size_t i = 0;; ++i)
     {
         auto* responder = responderAt (*list, i);
         if (responder == nullptr)
             break;
         responder->handleEvent (event);
+        if (alive == nullptr)
+            return;
     }
 }
 
@@ -134,17 +140,25 @@ void EventDispatcher::dispatchQueuedEvent (const QueuedEvent& element)
 
 namespace
 {
+// False when a responder deleted the dispatcher.
 template <typename Element, typename Ring, typename Dispatcher>
-void drain (Ring& ring, Dispatcher& dispatcher)
+bool drain (Ring& ring, Dispatcher& dispatcher)
 {
+    const juce::WeakReference<Dispatcher> alive (&dispatcher);
     Element element;
     while (ring.pop (element))
+    {
         dispatcher.dispatchQueuedEvent (element);
+        if (alive == nullptr)
+            return false;
+    }
+    return true;
 }
 } // namespace
 
 void EventDispatcher::timerCallback()
 {
+    const juce::WeakReference<EventDispatcher> alive (this);
     QueuedActionEvent action;
     while (actionQueue.pop (action))
     {
@@ -152,10 +166,11 @@ void EventDispatcher::timerCallback()
         if (action.event.id == eventids::waveTablesUpdated && ! action.forward)
             waveTablesUpdateWaiting.store (false, std::memory_order_release);
         dispatchQueuedEvent (action);
+        if (alive == nullptr)
+            return;
     }
-    drain<QueuedIntEvent> (intQueue, *this);
-    drain<QueuedMidiLearnEvent> (midiLearnQueue, *this);
-    drain<QueuedStringEvent> (stringQueue, *this);
+    if (drain<QueuedIntEvent> (intQueue, *this) && drain<QueuedMidiLearnEvent> (midiLearnQueue, *this))
+        drain<QueuedStringEvent> (stringQueue, *this);
 }
 
 unsigned EventDispatcher::getNumWaiting (int type) const noexcept

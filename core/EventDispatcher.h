@@ -96,5 +96,9 @@ private:
     CircularFifo<QueuedIntEvent, ringCapacity> intQueue;
     CircularFifo<QueuedMidiLearnEvent, ringCapacity> midiLearnQueue;
     CircularFifo<QueuedStringEvent, ringCapacity> stringQueue;
+
+    // A responder may delete the dispatcher (a handler whose dialog outlived the window): the
+    // delivery loops stop as soon as it is gone.
+    JUCE_DECLARE_WEAK_REFERENCEABLE (EventDispatcher)
 };
 } // namespace vn

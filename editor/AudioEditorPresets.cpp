@@ -122,9 +122,11 @@ void AudioEditor::showFamilyTree (const juce::String& hash)
     refreshPresetList (false);
 }
 
+// The moderator's items come after a menu or a name dialog, during which the library may have
+// lost the preset: a command for a preset it no longer holds would only be uploaded.
 void AudioEditor::setPresetVerified (const juce::String& hash, bool verified)
 {
-    if (presetManager == nullptr)
+    if (presetManager == nullptr || ! presetManager->presetExists (hash))
         return;
     presetManager->setVerified (hash, verified);
     refreshPresetList (false);
@@ -132,7 +134,7 @@ void AudioEditor::setPresetVerified (const juce::String& hash, bool verified)
 
 void AudioEditor::renamePreset (const juce::String& hash, const juce::String& name)
 {
-    if (presetManager == nullptr)
+    if (presetManager == nullptr || ! presetManager->presetExists (hash))
         return;
     presetManager->renamePreset (hash, name);
     refreshPresetList (false);
@@ -140,7 +142,7 @@ void AudioEditor::renamePreset (const juce::String& hash, const juce::String& na
 
 void AudioEditor::changePresetAuthor (const juce::String& hash, const juce::String& author)
 {
-    if (presetManager == nullptr)
+    if (presetManager == nullptr || ! presetManager->presetExists (hash))
         return;
     presetManager->changeAuthor (hash, author);
     refreshPresetList (false);
@@ -150,8 +152,11 @@ void AudioEditor::deletePreset (const juce::String& hash)
 {
     if (presetManager == nullptr)
         return;
+    // The question's loop may outlive the window.
+    const SafePointer<AudioEditor> alive (this);
     presetManager->deletePreset (hash);
-    refreshPresetList (false);
+    if (alive != nullptr)
+        refreshPresetList (false);
 }
 
 //==============================================================================
@@ -250,8 +255,12 @@ void AudioEditor::saveCurrentPreset()
         return restoreName();
     }
 
+    // The name dialog's loop may outlive the window: then only the program's name comes back.
+    const SafePointer<AudioEditor> alive (this);
     const auto result = presetManager->saveNewPreset (bytes.getData(), (int) bytes.getSize(), oldName,
                                                       presetManager->getCurrentPresetHash());
+    if (alive == nullptr)
+        return p.changeProgramName (program, oldName);
     if (result.name.isEmpty())
         return restoreName();
 
@@ -274,13 +283,16 @@ void AudioEditor::loadAdjacentPreset (bool next)
     if (presetManager->neighbourPreset (next, hash, name))
     {
         // Only Yes gives up a changed sound: No, and a box closed by focus loss or by the
-        // window closing, keep it.
+        // window closing, keep it. A window closed inside the box is gone when it returns.
+        const SafePointer<AudioEditor> alive (this);
         const bool proceed = ! getOwner().documentModified.load()
                              || showOkCancelDialog ("Attention",
                                                     "If you load a new preset, you will lose all changes to the current "
                                                     "preset.\n\nProceed?",
                                                     true)
                                     == 1;
+        if (alive == nullptr)
+            return;
         if (proceed)
         {
             loadPreset (hash, name);

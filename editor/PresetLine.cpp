@@ -203,8 +203,9 @@ void PresetLine::setPrivate (bool isPrivate)
 
 void PresetLine::deletePreset()
 {
+    // A copy: the record is replaced when the page is read again while the question is open.
     if (preset != nullptr && listener != nullptr)
-        listener->deletePreset (preset->hash);
+        listener->deletePreset (juce::String (preset->hash));
 }
 
 void PresetLine::updateTagLabel()
@@ -274,31 +275,33 @@ void PresetLine::mouseUp (const juce::MouseEvent& event)
 
 void PresetLine::showModeratorMenu()
 {
-    const auto header = preset->name + " by " + preset->author;
+    // The menu acts on the preset it names: the row may show another one by the time an item
+    // is chosen (the page is read again while the menu is open).
+    const Preset shown (*preset);
+    const auto header = shown.name + " by " + shown.author;
     juce::PopupMenu menu;
     menu.setLookAndFeel (layout);
     menu.addSectionHeader (header);
-    menu.addItem (1, preset->verified ? "Remove Verification" : "Add Verification");
+    menu.addItem (1, shown.verified ? "Remove Verification" : "Add Verification");
     menu.addItem (2, "Delete Preset");
     menu.addItem (3, "Set Preset Name");
     menu.addItem (4, "Set Author");
 
     juce::Component::SafePointer<PresetLine> self (this);
-    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this), [self, header] (int item)
+    menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this), [self, shown, header] (int item)
     {
-        if (self == nullptr || self->preset == nullptr || self->listener == nullptr)
+        if (self == nullptr || self->listener == nullptr)
             return;
-        auto* p = self->preset;
         auto* l = self->listener;
-        const auto hash = p->hash;
+        const auto& hash = shown.hash;
         if (item == 1)
-            l->setPresetVerified (hash, ! p->verified);
+            l->setPresetVerified (hash, ! shown.verified);
         else if (item == 2)
-            self->deletePreset();
+            l->deletePreset (hash);
         else if (item == 3 || item == 4)
         {
             const bool name = item == 3;
-            const auto current = name ? p->name : p->author;
+            const auto current = name ? shown.name : shown.author;
             const auto result = self->editor->showTextDialog (
                 header, name ? "Set a new name for this preset:" : "Set a new author for this preset:", {}, current,
                 nameMaxLength, allowedNameCharacters);

@@ -83,6 +83,9 @@ ProfileDialog::ProfileDialog (AudioEditorBase* editor, int windowWidth, int wind
 
 ProfileDialog::~ProfileDialog()
 {
+    // The window closed while the file box was open: the box's loop ends with it.
+    if (chooserBox != nullptr)
+        chooserBox->exitModalState (0);
     deleteAllChildren();
 }
 
@@ -165,10 +168,19 @@ bool ProfileDialog::addImageFromFile (const juce::File& file)
 
 void ProfileDialog::chooseImage()
 {
-    juce::FileChooser chooser ("Please choose a profile image (it will be scaled or cropped to 80x80)",
-                               juce::File::getSpecialLocation (juce::File::userHomeDirectory), {}, false);
-    if (chooser.browseForFileToOpen())
-        addImageFromFile (chooser.getResult());
+    // JUCE's own file box, held here so that the window's teardown can end its loop.
+    juce::FileBrowserComponent browser (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                                        juce::File::getSpecialLocation (juce::File::userHomeDirectory), nullptr, nullptr);
+    juce::FileChooserDialogBox box ("Please choose a profile image (it will be scaled or cropped to 80x80)", {}, browser,
+                                    false, browser.findColour (juce::AlertWindow::backgroundColourId));
+    const SafePointer<ProfileDialog> alive (this);
+    chooserBox = &box;
+    const bool chosen = box.show();
+    if (alive == nullptr)
+        return;
+    chooserBox = nullptr;
+    if (chosen && browser.getNumSelectedFiles() > 0)
+        addImageFromFile (browser.getSelectedFile (0));
 }
 
 void ProfileDialog::commit()

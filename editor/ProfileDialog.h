@@ -65,5 +65,7 @@ private:
     Button* okButton = nullptr;
     Button* cancelButton = nullptr;
     juce::String initialTeaser, initialImageHash, initialWebsite, initialSoundcloud, initialFacebook, initialTwitter;
+    // The open file box of Add Image, else null.
+    juce::Component* chooserBox = nullptr;
 };
 } // namespace vn

@@ -487,8 +487,11 @@ void PresetManager::setTag (const juce::String& hash, int tagIndex)
     database->enqueueCommand ("set_tag", hash, "value", tagKey (tagIndex));
 }
 
-void PresetManager::deletePreset (const juce::String& hash)
+void PresetManager::deletePreset (const juce::String& shownHash)
 {
+    // A copy: the caller's text may be a browser row's, which names another preset once the
+    // page is read again while the question is open (a sync ending, say).
+    const juce::String hash (shownHash);
     // Shared presets with an author belong to the community.
     if (! isLocalPreset (hash))
         return;
@@ -496,7 +499,8 @@ void PresetManager::deletePreset (const juce::String& hash)
     const int answer = processor != nullptr
                            ? processor->showOkCancelBox ("Delete Preset", "Do you really want to delete this preset?", true)
                            : 0;
-    if (answer != 1)
+    // The library may have changed meanwhile: the preset may be gone, or shared by now.
+    if (answer != 1 || ! presetExists (hash) || ! isLocalPreset (hash))
         return;
 
     database->removePendingCommands ("set_public", hash, "value", "%");

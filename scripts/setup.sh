@@ -9,7 +9,7 @@ packages=(
     libfreetype-dev libfontconfig1-dev libasound2-dev libcurl4-openssl-dev
     libpng-dev libjpeg-dev zlib1g-dev libsqlite3-dev fonts-dejavu-core
     libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth
+    xvfb xauth openbox
     python3
 )
 

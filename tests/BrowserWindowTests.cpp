@@ -41,6 +41,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <cstring>
 #include <memory>
 #include <thread>
@@ -557,6 +558,95 @@ TEST_F (BrowserWindow, SavingAnUnchangedFactoryPresetSaysItIsKnown)
 }
 
 //==============================================================================
+// Deleting
+
+// The row's delete button asks first; while the question is open the page is read again (a sync
+// ends) over a library that changed meanwhile. Yes deletes the preset the user confirmed, only
+// while it is still there and still local, and never the one the row shows by then.
+TEST_F (BrowserWindow, DeleteRemovesThePresetTheUserConfirmedWhateverTheRowShowsByThen)
+{
+    putOnDesktop();
+    post (ids::showPresetBrowser);
+    const auto hashOf = [] (const char* name) { return md5Hex (name); };
+    const struct
+    {
+        const char* name;
+        const char* meanwhile;              // what the library undergoes while the box is open
+        std::vector<juce::String> remaining; // the catalogue afterwards
+        bool deleteQueued;                   // a "delete" of "Audit Two", and no other
+    } cases[] = {
+        { "the rows move up onto a shared preset", "DELETE FROM presets_4 WHERE name = 'Audit One';",
+          { "Audit Three" }, true },
+        { "the page gets shorter", "DELETE FROM presets_4 WHERE name <> 'Audit Two';", {}, true },
+        { "the confirmed preset is gone", "DELETE FROM presets_4 WHERE name = 'Audit Two';",
+          { "Audit One", "Audit Three" }, false },
+        { "the confirmed preset was shared meanwhile", "UPDATE presets_4 SET author = 'Tester', private = 0 WHERE name = 'Audit Two';",
+          { "Audit One", "Audit Two", "Audit Three" }, false },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        {
+            // Two local presets, then a shared one of another author.
+            test::RawDb db (test::databaseFile());
+            db.exec ("DELETE FROM presets_4; DELETE FROM queue_2;");
+            for (const auto* row : { "Audit One|", "Audit Two|", "Audit Three|Someone" })
+            {
+                const auto parts = juce::StringArray::fromTokens (row, "|", "");
+                db.bound ("INSERT INTO presets_4 VALUES (?, '', ?, ?, '2024-01-01', 'bass', 'untagged', 0, 0, 1, 12, 0);",
+                          { hashOf (parts[0].toRawUTF8()).toRawUTF8(), parts[0].toRawUTF8(), parts[1].toRawUTF8() });
+            }
+        }
+        editor->refreshPresetList (false);
+        ASSERT_EQ (shownNames(), (std::vector<juce::String> { "Audit One", "Audit Two", "Audit Three" }));
+        auto& row = *editor->getPresetRow (1);
+        ASSERT_TRUE (row.getDeleteButton().isVisible());
+
+        auto& box = editor->getOkCancelDialog();
+        int step = 0, ticksOpen = 0;
+        std::vector<juce::String> shownAtYes;
+        test::Repeating user ([&] {
+            if (step == 0 && box.isCurrentlyModal())
+            {
+                test::RawDb (test::databaseFile()).exec (c.meanwhile);
+                editor->syncFinished();  // the window reads the page again at its next tick
+                step = 1;
+            }
+            else if (step == 1 && ! box.isCurrentlyModal())
+                step = 3;
+            else if (step == 1 && ++ticksOpen == 8)  // several of the window's ticks later
+            {
+                shownAtYes = shownNames();
+                test::clickCentre (box.getYesButton());
+                step = 2;
+            }
+        });
+        test::clickCentre (row.getDeleteButton());
+        if (box.isCurrentlyModal())
+            box.exitModalState (0);
+        ASSERT_EQ (step, 2) << "the box stayed open until Yes";
+        tick();
+
+        std::vector<juce::String> names;
+        for (const auto& r : test::RawDb (test::databaseFile()).rows ("SELECT name FROM presets_4 ORDER BY rowid;"))
+            names.push_back (r[0]);
+        EXPECT_EQ (names, c.remaining);
+        if (! c.deleteQueued)
+            EXPECT_EQ (shownAtYes, c.remaining) << "the page was read again before Yes";
+        const auto queued = test::RawDb (test::databaseFile()).rows ("SELECT key1, value1 FROM queue_2;");
+        if (c.deleteQueued)
+        {
+            ASSERT_EQ (queued.size(), 1u);
+            EXPECT_EQ (queued[0][0], "delete");
+            EXPECT_EQ (queued[0][1], hashOf ("Audit Two").toStdString());
+        }
+        else
+            EXPECT_TRUE (queued.empty()) << queued.size() << " commands, the first " << queued[0][0];
+        EXPECT_EQ (shownNames(), c.remaining) << "the list shows the library";
+    }
+}
+
+//==============================================================================
 // Previous and next
 
 TEST_F (BrowserWindow, PreviousAndNextAskBeforeTheyDropAChangedSoundAndOnlyYesLoads)
@@ -602,6 +692,77 @@ TEST_F (BrowserWindow, PreviousAndNextAskBeforeTheyDropAChangedSoundAndOnlyYesLo
     EXPECT_EQ (asked, 0);
     EXPECT_EQ (processor->getProgramName (0), startName);
     EXPECT_EQ (manager().getCurrentPresetHash(), startHash);
+}
+
+// The host may close the window while one of the window's own loops runs (effEditClose deletes
+// the editor): nothing of it may be touched once the loop returns. Run under AddressSanitizer.
+TEST_F (BrowserWindow, TheWindowClosedInsideItsOwnLoopsTouchesNothingOfIt)
+{
+    manager().setUserName ("Tester");
+    const struct
+    {
+        const char* name;
+        std::function<void()> start;  // opens the loop (from an event or a click)
+        std::function<bool (AudioEditor&)> loopIsOpen;
+    } cases[] = {
+        { "previous/next over a changed sound",
+          [this] {
+              processor->setParameter (indexOf ("Master Volume"), 0.61f);
+              test::postEvent (*editor, ids::nextPreset);
+          },
+          [] (AudioEditor& e) { return e.getOkCancelDialog().isCurrentlyModal(); } },
+        { "saving a changed sound",
+          [this] {
+              processor->setParameter (indexOf ("Master Volume"), 0.62f);
+              test::postEvent (*editor, ids::savePreset);
+          },
+          [] (AudioEditor& e) { return e.getUploadDialog().isCurrentlyModal(); } },
+        { "the profile picture's file",
+          [this] {
+              post (ids::showProfileDialog);
+              test::pressOnly (editor->getProfileDialog()->getAddImageButton());
+          },
+          [] (AudioEditor&) {
+              return dynamic_cast<juce::FileChooserDialogBox*> (juce::Component::getCurrentlyModalComponent()) != nullptr;
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        if (editor == nullptr)
+            editor.reset (dynamic_cast<AudioEditor*> (processor->createEditor()));
+        putOnDesktop();
+        post (ids::showPresetBrowser);
+        auto& presets = manager();  // the processor's, outliving the window
+        const auto startName = processor->getProgramName (0);
+        const auto startHash = presets.getCurrentPresetHash();
+
+        int closed = 0;
+        bool leftOpen = false;
+        test::Repeating closer ([&] {
+            if (editor != nullptr && c.loopIsOpen (*editor))
+            {
+                ++closed;
+                editor->removeFromDesktop();
+                editor.reset();
+                // Whatever the window ran must have ended with it.
+                if (auto* modal = juce::Component::getCurrentlyModalComponent())
+                {
+                    leftOpen = true;
+                    modal->exitModalState (1);
+                }
+            }
+        });
+        c.start();
+        EXPECT_TRUE (test::runUntil ([&] { return editor == nullptr; }, 5000));
+        test::pump (200);
+
+        EXPECT_EQ (closed, 1);
+        EXPECT_FALSE (leftOpen) << "a loop of the closed window went on";
+        EXPECT_EQ (juce::Component::getCurrentlyModalComponent(), nullptr);
+        EXPECT_EQ (processor->getProgramName (0), startName) << "nothing loaded or saved";
+        EXPECT_EQ (presets.getCurrentPresetHash(), startHash);
+    }
 }
 
 //==============================================================================

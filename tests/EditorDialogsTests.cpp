@@ -26,13 +26,6 @@ namespace
 {
 [[maybe_unused]] auto* const guiEnvironment = testing::AddGlobalTestEnvironment (new GuiEnvironment);
 
-class PlainEditorProcessor : public TestProcessor
-{
-public:
-    using TestProcessor::TestProcessor;
-    juce::AudioProcessorEditor* createEditor() override { return attachNewEditor (new BaseOnlyEditor (*this)); }
-};
-
 // A processor; open() puts its editor on the desktop as a host would.
 struct EditorOnDesktop : testing::Test
 {
@@ -56,7 +49,7 @@ struct EditorOnDesktop : testing::Test
     void tick() { editor->getEventDispatcher()->timerCallback(); }
 
     CallLog log;
-    PlainEditorProcessor processor { log };
+    BaseOnlyEditorProcessor processor { log };
     std::unique_ptr<AudioEditorBase> editor;
 };
 

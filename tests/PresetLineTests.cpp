@@ -7,6 +7,7 @@
 #include "controls/Menu.h"
 #include "controls/ModalTextEditor.h"
 #include "controls/Palette.h"
+#include "controls/TextDialog.h"
 #include "core/EventIds.h"
 #include "editor/PresetLine.h"
 #include "editor/Rating.h"
@@ -14,6 +15,7 @@
 #include "support/BrowserTestEditor.h"
 #include "support/DesktopInput.h"
 #include "support/GuiTestSupport.h"
+#include "support/WindowManagerDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -239,6 +241,75 @@ TEST_F (RowFixture, RightClicksDoNothingOutsideModeratorMode)
     pump (50);
     EXPECT_EQ (juce::ModalComponentManager::getInstance()->getNumModalComponents(), 0);
     EXPECT_EQ (f.editor->takeCalls(), (Calls { "showPresetDetails(aa11)" }));
+}
+
+// The moderator's menu acts on the preset it names, although the page is read again while the
+// menu (or its name dialog) is open and the row shows another preset by then.
+TEST_F (RowFixture, ModeratorItemsActOnThePresetTheMenuNamed)
+{
+    const struct
+    {
+        const char* name;
+        int item;               // its row in the menu, under the header
+        const char* expected;   // the listener's call
+    } cases[] = {
+        { "Add Verification", 1, "setPresetVerified(aa11,1)" },
+        { "Delete Preset", 2, "deletePreset(aa11)" },
+        { "Set Preset Name", 3, "renamePreset(aa11,Renamed)" },
+        { "Set Author", 4, "changePresetAuthor(aa11,Renamed)" },
+    };
+    rows[0]->setModeratorMode (true);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        show (0, &shared);
+        movePointer (*rows[0], { 200, 12 });
+        sendMouse (*rows[0], { 200, 12 }, juce::ModifierKeys::rightButtonModifier);
+        sendMouse (*rows[0], { 200, 12 }, {});
+        pump (100);
+        // The menu's window: its rows top to bottom, the header first.
+        juce::Component* menu = nullptr;
+        for (int i = juce::Desktop::getInstance().getNumComponents(); --i >= 0;)
+            if (auto* w = juce::Desktop::getInstance().getComponent (i); w != f.editor.get() && w->isShowing())
+                menu = w;
+        ASSERT_NE (menu, nullptr);
+        std::vector<juce::Component*> items;
+        for (auto* child : menu->getChildren())
+            if (child->isVisible() && child->getHeight() > 0)
+                items.push_back (child);
+        std::sort (items.begin(), items.end(), [] (auto* a, auto* b) { return a->getY() < b->getY(); });
+        ASSERT_EQ (items.size(), 5u);
+
+        show (0, &local);  // the page read again while the menu is open
+        page->grabKeyboardFocus();  // a menu closes once no window of the program has the focus
+        auto& dialog = f.editor->getTextDialog();
+        bool answered = false;
+        Repeating answer ([&] {
+            if (answered || ! dialog.isCurrentlyModal())
+                return;
+            answered = true;
+            dialog.getTextField().setText ({}, false);
+            typeText ("Renamed");
+            show (0, &local);  // and again while the name dialog is open
+            clickCentre (dialog.getOkButton());
+        });
+        pump (400);  // a menu takes no click in its first moments
+
+        // A menu follows the display's own pointer: the click is a real one.
+        const auto item = items[(size_t) c.item]->getScreenBounds().getCentre();
+        realClickAt (item.x, item.y);
+        pump (300);
+        parkRealPointer();
+        const auto calls = f.editor->takeCalls();
+        juce::StringArray all;
+        for (const auto& call : calls)
+            all.add (call);
+        EXPECT_TRUE (all.contains (c.expected)) << all.joinIntoString (" ");
+        for (const auto& call : calls)
+            EXPECT_EQ (call.find ("bb22"), std::string::npos) << call;
+        pointerAway();
+        f.editor->takeCalls();
+    }
 }
 
 TEST_F (RowFixture, PrivateSwitchAndDeleteButtonOfALocalPreset)

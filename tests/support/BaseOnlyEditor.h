@@ -1,6 +1,7 @@
 #pragma once
 
 #include "controls/AudioEditorBase.h"
+#include "support/ProcessorFixtures.h"
 
 namespace vn::test
 {
@@ -10,5 +11,13 @@ class BaseOnlyEditor : public AudioEditorBase
 public:
     using AudioEditorBase::AudioEditorBase;
     ~BaseOnlyEditor() override { detachFromProcessor(); }
+};
+
+// The recording test processor whose createEditor opens a BaseOnlyEditor.
+class BaseOnlyEditorProcessor : public TestProcessor
+{
+public:
+    using TestProcessor::TestProcessor;
+    juce::AudioProcessorEditor* createEditor() override { return attachNewEditor (new BaseOnlyEditor (*this)); }
 };
 } // namespace vn::test

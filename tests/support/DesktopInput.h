@@ -72,6 +72,15 @@ inline void clickCentre (juce::Component& target)
     clickAt (target, target.getLocalBounds().getCentre());
 }
 
+// Moves to the centre and presses the left button, leaving it down: for a press whose handler
+// may delete the window (a release sent afterwards would go to a window that is gone).
+inline void pressOnly (juce::Component& target)
+{
+    const auto centre = target.getLocalBounds().getCentre();
+    sendMouse (target, centre, {});
+    sendMouse (target, centre, juce::ModifierKeys::leftButtonModifier);
+}
+
 // A key press as the window with the keyboard focus gets it.
 inline void pressKey (const juce::KeyPress& key)
 {

@@ -76,11 +76,16 @@ void tickEditor (AudioEditorBase& editor)
     editor.timerCallback();
 }
 
-void postActionAndTick (AudioEditorBase& editor, int actionId)
+void postEvent (AudioEditorBase& editor, int actionId)
 {
     EventPoster poster;
     poster.setDispatcher (editor.getEventDispatcher());
     poster.postActionEvent (actionId);
+}
+
+void postActionAndTick (AudioEditorBase& editor, int actionId)
+{
+    postEvent (editor, actionId);
     tickEditor (editor);
 }
 } // namespace vn::test

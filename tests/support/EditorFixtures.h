@@ -94,4 +94,7 @@ void pumpMessages (int milliseconds);
 void tickEditor (AudioEditorBase& editor);
 // An action event posted as one of the editor's controls posts it, then both ticks.
 void postActionAndTick (AudioEditorBase& editor, int actionId);
+// An action event posted as one of the editor's controls posts it, left for the editor's own
+// timer to deliver (a handler may close the window).
+void postEvent (AudioEditorBase& editor, int actionId);
 } // namespace vn::test
