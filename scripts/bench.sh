@@ -7,6 +7,8 @@
 #       unpacked), a later start, and another instance in the same process
 #   (d) the resident memory one more instance adds to a host process
 #   (e) the longest host block while a preset load rebuilds all 19 waves
+#   (f) the cost of 64- and 32-sample host blocks over 512-sample ones, for (a) and (b): the sizes
+#       alternate within each round, and the ratio is the median of the rounds' ratios
 # Every run uses a temporary home folder, so the user's settings and presets stay untouched.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -42,6 +44,27 @@ bPeak="$(echo "$b" | field 's/^rendered .* peak \([0-9.]*\).*/\1/p')"
 # The stress sound wrote polyphony 32 into the temporary settings; later runs go back to 12.
 run --no-render --set Polyphony=12 >/dev/null
 
+# (f) each round renders 512, 64 and 32 in turn, so a load that drifts over the run touches all three.
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)] }'; }
+blockRatios() {
+    local label="$1"; shift
+    local round size cost base rows=""
+    for round in $(seq "$runs"); do
+        for size in 512 64 32; do
+            cost="$(run "$@" --hold 4 --tail 1 --warmup 0.1 --rate 48000 --block "$size" --repeat 3 | field 's/^over .* median \([0-9.]*\) %.*/\1/p')"
+            [ "$size" = 512 ] && base="$cost"
+            rows="$rows$size $cost $(awk -v c="$cost" -v b="$base" 'BEGIN { printf "%.3f", c / b }')"$'\n'
+        done
+    done
+    for size in 512 64 32; do
+        printf -v "${label}Cost$size" '%s' "$(echo "$rows" | awk -v s="$size" '$1 == s { print $2 }' | median)"
+        printf -v "${label}Ratio$size" '%s' "$(echo "$rows" | awk -v s="$size" '$1 == s { print $3 }' | median)"
+    done
+}
+blockRatios fDefault --held 8
+blockRatios fStress --settings "$here/tools/polyra-render/stress.txt" --held 32
+run --no-render --set Polyphony=12 >/dev/null
+
 # (e) a chunk with every wave changed, loaded at 1 s into 8 held notes of the default document.
 run --no-render --settings "$here/tools/polyra-render/waves-changed.txt" --save-chunk "$home/waves.chunk" >/dev/null
 e="$(run --held 8 --hold 3 --warmup 0.1 --load-at 1.0 "$home/waves.chunk")"
@@ -50,6 +73,8 @@ eLoad="$(echo "$e" | field 's/^after the load .*: longest block \([0-9.]*\) ms C
 printf '\n%-64s %s\n' "figure" "measured"
 printf '%-64s %s\n' "(a) default document, 8 held notes, 48 kHz, 512 blocks" "$aMedian % of one core (median of $runs; best $aBest %)"
 printf '%-64s %s\n' "(b) stress: polyphony 32, 32 notes, 3 x 16 unison, 24 dB x 2" "$bMedian % of one core (median of $runs; best $bBest %; peak $bPeak)"
+printf '%-64s %s\n' "(f) default document: 64 / 512 blocks, 32 / 512 blocks" "${fDefaultRatio64}x, ${fDefaultRatio32}x ($fDefaultCost512 %, $fDefaultCost64 %, $fDefaultCost32 %; median of $runs rounds)"
+printf '%-64s %s\n' "(f) stress: 64 / 512 blocks, 32 / 512 blocks" "${fStressRatio64}x, ${fStressRatio32}x ($fStressCost512 %, $fStressCost64 %, $fStressCost32 %; median of $runs rounds)"
 printf '%-64s %s\n' "(c) instance creation, first start (factory library unpacked)" "$first ms (with loading the library)"
 printf '%-64s %s\n' "(c) instance creation, later start" "$later ms (with loading the library)"
 printf '%-64s %s\n' "(c) another instance in the same process" "$second ms, then $third ms"
