@@ -374,9 +374,11 @@ public:
     int steps;             // step count K of a stepped parameter; 0 = continuous
     float value = -1.0f;   // last normalised value of a continuous parameter; -1 until set
     float offset = 0.0f;   // macro controller offset of a macro target
-    float data[C * N] {};  // channel 0's N values, then channel 1's
+    // Before the values: a block's flag and its first value are read together by almost every
+    // operation, and so mostly share a cache line.
     bool perSample = false;
     float* channel[2];
+    float data[C * N] {};  // channel 0's N values, then channel 1's
     int kind = standardParameter;
     int parameterIndex = -1;
     juce::String name;

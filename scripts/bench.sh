@@ -10,6 +10,8 @@
 #   (f) the open editor, idle (no mouse), 8 notes held and rendered in real time, idle calls
 #       every 20 ms: CPU time of the idle-call thread over real time (needs an X display; the
 #       script runs the tool under xvfb-run when none is set)
+#   (g) the cost of 64- and 32-sample host blocks over 512-sample ones, for (a) and (b): the sizes
+#       alternate within each round, and the ratio is the median of the rounds' ratios
 # Every run uses a temporary home folder, so the user's settings and presets stay untouched.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -45,6 +47,27 @@ bPeak="$(echo "$b" | field 's/^rendered .* peak \([0-9.]*\).*/\1/p')"
 # The stress sound wrote polyphony 32 into the temporary settings; later runs go back to 12.
 run --no-render --set Polyphony=12 >/dev/null
 
+# (g) each round renders 512, 64 and 32 in turn, so a load that drifts over the run touches all three.
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR) print v[int((NR + 1) / 2)] }'; }
+blockRatios() {
+    local label="$1"; shift
+    local round size cost base rows=""
+    for round in $(seq "$runs"); do
+        for size in 512 64 32; do
+            cost="$(run "$@" --hold 4 --tail 1 --warmup 0.1 --rate 48000 --block "$size" --repeat 3 | field 's/^over .* median \([0-9.]*\) %.*/\1/p')"
+            [ "$size" = 512 ] && base="$cost"
+            rows="$rows$size $cost $(awk -v c="$cost" -v b="$base" 'BEGIN { printf "%.3f", c / b }')"$'\n'
+        done
+    done
+    for size in 512 64 32; do
+        printf -v "${label}Cost$size" '%s' "$(echo "$rows" | awk -v s="$size" '$1 == s { print $2 }' | median)"
+        printf -v "${label}Ratio$size" '%s' "$(echo "$rows" | awk -v s="$size" '$1 == s { print $3 }' | median)"
+    done
+}
+blockRatios gDefault --held 8
+blockRatios gStress --settings "$here/tools/polyra-render/stress.txt" --held 32
+run --no-render --set Polyphony=12 >/dev/null
+
 # (e) a chunk with every wave changed, loaded at 1 s into 8 held notes of the default document.
 run --no-render --settings "$here/tools/polyra-render/waves-changed.txt" --save-chunk "$home/waves.chunk" >/dev/null
 e="$(run --held 8 --hold 3 --warmup 0.1 --load-at 1.0 "$home/waves.chunk")"
@@ -67,3 +90,5 @@ printf '%-64s %s\n' "(c) another instance in the same process" "$second ms, then
 printf '%-64s %s\n' "(d) resident memory of one more instance" "$memCreate MB created, $memRender MB after 1 s of notes"
 printf '%-64s %s\n' "(e) longest host block after a preset load rebuilding 19 waves" "$eLoad (budget 10.667 ms)"
 printf '%-64s %s\n' "(f) open idle editor, 8 held notes, idle calls every 20 ms" "$fIdle; $fMedian; audio thread $fAudio %"
+printf '%-64s %s\n' "(g) default document: 64 / 512 blocks, 32 / 512 blocks" "${gDefaultRatio64}x, ${gDefaultRatio32}x ($gDefaultCost512 %, $gDefaultCost64 %, $gDefaultCost32 %; median of $runs rounds)"
+printf '%-64s %s\n' "(g) stress: 64 / 512 blocks, 32 / 512 blocks" "${gStressRatio64}x, ${gStressRatio32}x ($gStressCost512 %, $gStressCost64 %, $gStressCost32 %; median of $runs rounds)"

@@ -2,6 +2,8 @@
 
 #include "synth/VectorUnits.h"
 
+#include "core/Bits.h"
+
 #include <cmath>
 
 #if defined(__x86_64__)
@@ -154,16 +156,20 @@ Mixer::Mixer (AudioNode* parentNode, const MixerRecord& record)
 
 void Mixer::computeGains (int n, float* gL, float* gR) const noexcept
 {
-    float p = panPort->read();
+    computeGains (n, panPort->read(), n >= 2 ? spreadPort->read() : 0.0f, dampingPort->read(), gL, gR);
+}
+
+void Mixer::computeGains (int n, float pan, float spread, float damping, float* gL, float* gR) noexcept
+{
+    float p = pan;
     float c = 0.0f;
     if (n >= 2)
     {
-        c = spreadPort->read();
+        c = spread;
         if ((n & 1) != 0)
             c = c * 0.5f;
         p = p - static_cast<float> (n - 1) * c * 0.5f;
     }
-    const float damping = dampingPort->read();
     const int middleLow = (n & 1) != 0 ? (n - 1) / 2 : n / 2 - 1;
     const int middleHigh = (n & 1) != 0 ? (n - 1) / 2 : n / 2;
     float pi = p;
@@ -181,6 +187,25 @@ void Mixer::computeGains (int n, float* gL, float* gR) const noexcept
     }
 }
 
+const Mixer::Gains& Mixer::currentGains (int n) noexcept
+{
+    // Each input read once: the gains are made from the very values the cache is keyed on.
+    const float pan = panPort->read();
+    const float spread = n >= 2 ? spreadPort->read() : 0.0f;
+    const float damping = dampingPort->read();
+    if (! gains.valid || gains.count != n || gains.panBits != bitsOf (pan) || gains.spreadBits != bitsOf (spread)
+        || gains.dampingBits != bitsOf (damping))
+    {
+        computeGains (n, pan, spread, damping, gains.left, gains.right);
+        gains.valid = true;
+        gains.count = n;
+        gains.panBits = bitsOf (pan);
+        gains.spreadBits = bitsOf (spread);
+        gains.dampingBits = bitsOf (damping);
+    }
+    return gains;
+}
+
 void Mixer::mix (int numSamples, int unisonCount) noexcept
 {
     const int n = unisonCount < 1 ? 1 : (unisonCount > numVoices ? numVoices : unisonCount);
@@ -189,8 +214,7 @@ void Mixer::mix (int numSamples, int unisonCount) noexcept
         outputPort->setConstant (0.0f);
         return;
     }
-    float gL[numVoices], gR[numVoices];
-    computeGains (n, gL, gR);
+    const Gains& g = currentGains (n);
 
     outputPort->perSample = true;
     const float* v[numVoices];
@@ -204,11 +228,11 @@ void Mixer::mix (int numSamples, int unisonCount) noexcept
 #if defined(__x86_64__)
         if (wideVectorsAvailable())
         {
-            WideKernels::varying[n - 1](v, gL, gR, volumePort->data, left, right, numSamples);
+            WideKernels::varying[n - 1](v, g.left, g.right, volumePort->data, left, right, numSamples);
             return;
         }
 #endif
-        Kernels::varying[n - 1](v, gL, gR, volumePort->data, left, right, numSamples);
+        Kernels::varying[n - 1](v, g.left, g.right, volumePort->data, left, right, numSamples);
         return;
     }
     const float vol = volumePort->data[0];
@@ -217,10 +241,11 @@ void Mixer::mix (int numSamples, int unisonCount) noexcept
         outputPort->setConstant (0.0f);
         return;
     }
+    float gL[numVoices], gR[numVoices];
     for (int i = 0; i < n; ++i)
     {
-        gL[i] = gL[i] * vol;
-        gR[i] = gR[i] * vol;
+        gL[i] = g.left[i] * vol;
+        gR[i] = g.right[i] * vol;
     }
 #if defined(__x86_64__)
     if (wideVectorsAvailable())

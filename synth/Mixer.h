@@ -2,6 +2,8 @@
 
 #include "core/AudioNode.h"
 
+#include <cstdint>
+
 namespace vn
 {
 // The unison mixer's 21 ports in construction order.
@@ -33,6 +35,8 @@ public:
 
     // The per-voice gains mix uses for a block (pan positions, pan law and damping).
     void computeGains (int unisonCount, float* gainsLeft, float* gainsRight) const noexcept;
+    static void computeGains (int unisonCount, float pan, float spread, float damping, float* gainsLeft,
+                              float* gainsRight) noexcept;
 
     PortBase<1, 1>* spreadPort;
     PortBase<1, 1>* dampingPort;
@@ -40,5 +44,18 @@ public:
     PortBase<1, 512>* volumePort;
     PortBase<1, 1>* panPort;
     PortBase<2, 512>* outputPort;
+
+private:
+    // The gains of the last block, made again only when the voice count or an input's bits change.
+    struct Gains
+    {
+        bool valid = false;
+        int count = 0;
+        std::uint32_t panBits = 0, spreadBits = 0, dampingBits = 0;
+        float left[numVoices] {}, right[numVoices] {};
+    };
+    Gains gains;
+
+    const Gains& currentGains (int unisonCount) noexcept;
 };
 } // namespace vn

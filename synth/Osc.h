@@ -101,7 +101,9 @@ public:
     {
         const int mode = currentRateMode();
         setUpBlock (numSamples, mode);
-        return makeRequest (getRate (mode), mode);
+        playback::BlockRequest request = makeRequest (getRate (mode), mode);
+        request.planCache = &planCache;
+        return request;
     }
 
 protected:
@@ -133,5 +135,7 @@ protected:
     // This block's rate factors are one value (a constant the setup filled), so the plan need
     // not compare them.
     bool heldRateFactor = false;
+
+    playback::PlanCache planCache;
 };
 } // namespace vn

@@ -2,6 +2,8 @@
 
 #include "synth/VectorUnits.h"
 
+#include "core/Bits.h"
+
 #if defined(__x86_64__)
  #include <immintrin.h>
 #endif
@@ -109,8 +111,14 @@ void OscWaveMixUnisono::render (int numSamples, int unisonCount) noexcept
         crossfade (cellA, cellB, numSamples, n, skip);
     }
 
+    // Unused voices hold the constant 0; the ports are shared scratch, so mostly they hold it
+    // already and are only read, not written again.
     for (int i = n; i < numVoices; ++i)
-        unisonPorts[i].outputPort->setConstant (0.0f);
+    {
+        PortBase<1, 512>& out = *unisonPorts[i].outputPort;
+        if (out.perSample || bitsOf (out.data[0]) != 0u)
+            out.setConstant (0.0f);
+    }
 }
 
 namespace

@@ -79,6 +79,13 @@ void ParameterSmoother::run (int n) noexcept
     // output again, for as long as they last. A check on every sample would slow the chain.
     constexpr int run = 16;
     int i = 0;
+    const FixedPoint& f = fixedPoint;
+    if (f.valid && bitsOf (s1) == f.s1 && bitsOf (s2) == f.s2 && bitsOf (s3) == f.s3 && bitsOf (c) == f.c && bitsOf (k) == f.k)
+    {
+        const float y = static_cast<float> (s3);
+        while (i < n && bitsOf (values[i]) == f.input)
+            values[i++] = y;
+    }
     while (i < n)
     {
         const int last = (n - i > run ? i + run : n) - 1;
@@ -90,6 +97,7 @@ void ParameterSmoother::run (int n) noexcept
         ++i;
         if (bitsOf (p1) == bitsOf (s1) && bitsOf (p2) == bitsOf (s2) && bitsOf (p3) == bitsOf (s3))
         {
+            fixedPoint = { true, bitsOf (s1), bitsOf (s2), bitsOf (s3), bitsOf (c), bitsOf (k), bitsOf (input) };
             const float y = values[i - 1];
             while (i < n && bitsOf (values[i]) == bitsOf (input))
                 values[i++] = y;

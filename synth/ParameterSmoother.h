@@ -3,6 +3,8 @@
 #include "core/AudioNode.h"
 #include "core/Port.h"
 
+#include <cstdint>
+
 namespace vn
 {
 /*  Removes steps from a control value that changes between blocks: three one-pole low-pass
@@ -46,5 +48,16 @@ private:
     // The sample rate's omega factor the coefficient was last computed for.
     double coefficientOmega = 0.0;
     bool coefficientValid = false;
+
+    // The last fixed point run() found: a state that one step with this input (and these
+    // coefficients) leaves as it is. Found again at the next block's start, the samples with
+    // that input take the output at once, as they would within the block.
+    struct FixedPoint
+    {
+        bool valid = false;
+        std::uint64_t s1 = 0, s2 = 0, s3 = 0, c = 0, k = 0;
+        std::uint32_t input = 0;
+    };
+    FixedPoint fixedPoint;
 };
 } // namespace vn

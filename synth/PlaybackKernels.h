@@ -153,6 +153,8 @@ namespace playback
         float* output = nullptr;
     };
 
+    struct PlanCache;
+
     // One block as the oscillator hands it over.
     struct BlockRequest
     {
@@ -163,6 +165,8 @@ namespace playback
         const float* phaseModulation = nullptr;  // present, else null
         // rateModulation holds one value over the block (known to the caller): only [0] is read.
         bool rateModulationHeld = false;
+        // The player's memory of its last plan, or null.
+        PlanCache* planCache = nullptr;
     };
 
     // Everything fixed for the block.
@@ -194,10 +198,70 @@ namespace playback
         return step;
     }
 
+    /*  A player's last plan and what it was made from. The plan is a function of the request's
+        rate, sample rate, quality step and modulation inputs, and of the rate factor when that
+        holds one value over the block (else the block's values count: not kept). A request
+        with the same bits gets the same plan without the level search and the divisions.
+    */
+    struct PlanCache
+    {
+        bool valid = false;
+        std::uint64_t rateBits = 0, sampleRateBits = 0;
+        int qualityStep = 0;
+        const float* rateModulation = nullptr;
+        const float* phaseModulation = nullptr;
+        std::uint32_t factorBits = 0;
+        BlockPlan plan;
+
+        static bool keeps (const BlockRequest& r, int numSamples) noexcept
+        {
+            return numSamples > 0 && std::isfinite (r.rate) && (r.rateModulation == nullptr || r.rateModulationHeld);
+        }
+
+        bool matches (const BlockRequest& r) const noexcept
+        {
+            return valid && rateBits == bitsOf (r.rate) && sampleRateBits == bitsOf (r.sampleRate) && qualityStep == r.qualityStep
+                   && rateModulation == r.rateModulation && phaseModulation == r.phaseModulation
+                   && (r.rateModulation == nullptr || factorBits == bitsOf (r.rateModulation[0]));
+        }
+
+        void keep (const BlockRequest& r, const BlockPlan& p) noexcept
+        {
+            valid = true;
+            rateBits = bitsOf (r.rate);
+            sampleRateBits = bitsOf (r.sampleRate);
+            qualityStep = r.qualityStep;
+            rateModulation = r.rateModulation;
+            phaseModulation = r.phaseModulation;
+            factorBits = r.rateModulation != nullptr ? bitsOf (r.rateModulation[0]) : 0u;
+            plan = p;
+        }
+    };
+
+    inline BlockPlan makePlan (const BlockRequest& request, double& phase, int numSamples) noexcept;
+
     // Block preparation after the oscillator's rate: level, increment, quality, the phase wrap
     // and the loop choice. A phase that is not finite (only a non-finite modulation makes one)
     // restarts at 0.
     inline BlockPlan planBlock (const BlockRequest& request, double& phase, int numSamples) noexcept
+    {
+        PlanCache* const cache = request.planCache;
+        if (cache == nullptr || ! PlanCache::keeps (request, numSamples))
+            return makePlan (request, phase, numSamples);
+        if (cache->matches (request))
+        {
+            // What makePlan does to the phase of a rate that is finite.
+            if (! std::isfinite (phase))
+                phase = 0.0;
+            phase = wrapPhase (phase);
+            return cache->plan;
+        }
+        const BlockPlan plan = makePlan (request, phase, numSamples);
+        cache->keep (request, plan);
+        return plan;
+    }
+
+    inline BlockPlan makePlan (const BlockRequest& request, double& phase, int numSamples) noexcept
     {
         BlockPlan plan;
         const double c = request.rate;

@@ -45,7 +45,11 @@ public:
     // the next step one see it.
     void markDirty() noexcept { dirty.store (true, std::memory_order_release); }
     // Audio thread: tests and clears the flag at once, so a change racing with it is not lost.
-    bool takeDirty() noexcept { return dirty.exchange (false, std::memory_order_acquire); }
+    // A plain load first: the exchange, a locked instruction, only when there is something to take.
+    bool takeDirty() noexcept
+    {
+        return dirty.load (std::memory_order_relaxed) && dirty.exchange (false, std::memory_order_acquire);
+    }
     bool isDirty() const noexcept { return dirty.load (std::memory_order_acquire); }
 
     // 8,192 floats; read them with WaveData::readTable.

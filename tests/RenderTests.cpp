@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -90,6 +91,19 @@ bool identical (const RenderResult& a, const RenderResult& b)
 {
     return a.left.size() == b.left.size() && std::memcmp (a.left.data(), b.left.data(), a.left.size() * sizeof (float)) == 0
         && std::memcmp (a.right.data(), b.right.data(), a.right.size() * sizeof (float)) == 0;
+}
+
+// MD5 of the output, left and right samples interleaved.
+std::string digestOf (const RenderResult& r)
+{
+    std::vector<float> interleaved;
+    interleaved.reserve (2 * r.left.size());
+    for (std::size_t i = 0; i < r.left.size(); ++i)
+    {
+        interleaved.push_back (r.left[i]);
+        interleaved.push_back (r.right[i]);
+    }
+    return juce::MD5 (interleaved.data(), interleaved.size() * sizeof (float)).toHexString().toStdString();
 }
 
 TEST (Render, BlockSizesGiveFiniteOutputOfTheSameLength)
@@ -663,11 +677,73 @@ TEST (Sound, HostBlockSizesAgree)
     const auto reference = renderFresh (512);
     ASSERT_TRUE (allFinite (reference));
     ASSERT_GT (peak (reference), 0.01f);
-    for (int blockSize : { 1, 32, 128, 333, 4096 })
+    for (int blockSize : { 1, 32, 64, 128, 333, 4096 })
     {
         const auto r = renderFresh (blockSize);
         EXPECT_TRUE (identical (r, reference)) << "block size " << blockSize << " differs by up to " << maxDifference (r, reference);
     }
+}
+
+// Sounds on the other paths, where the per-block work keeps the most between blocks, pinned at
+// the host block sizes live playing uses: the stress sound (16 unison voices on both cells,
+// band-limited reads, 24 dB filters in series) renders the same samples at every size; the
+// modulated one (rate, FM, cutoff, crossfade and volume modulation on the tracking read) and
+// the mono mode with glide evaluate some modulation once per block, so each size has its own
+// digest. A digest changes only when the sound is meant to change.
+TEST (Sound, OtherSoundsKeepTheirDigestsAtSmallBlocks)
+{
+    const struct
+    {
+        const char* name;
+        std::vector<std::string> settings;  // none: tools/polyra-render/stress.txt
+        const char* digests[4];             // at 1, 32, 64 and 512 samples
+    } sounds[] = {
+        { "stress", {}, { "e2fd2aed152ed625e8297d708aee2bb5", "e2fd2aed152ed625e8297d708aee2bb5",
+                          "e2fd2aed152ed625e8297d708aee2bb5", "e2fd2aed152ed625e8297d708aee2bb5" } },
+        { "modulated",
+          { "Quality = 4", "Unisono Voices = 4", "LFO 1 -> OSC 1 Pitch = 0.7", "EG 1 -> OSC 2 FM = 0.8",
+            "OSC 1 -> OSC 3 FM = 0.7", "LFO 1 -> Cutoff 1 = 0.8", "EG 2 -> OSC 1 Crossfade = 0.9",
+            "LFO 2 -> OSC 2 Vol. = 0.8", "OSC 1 Wave 2 = 2", "OSC 1 Crossfade = 0.3" },
+          { "f9b2dff925068049a5ccbdd3f96e1263", "eb2ab751da2d45bfd1dc07d4a927e507", "01eec26ba3c55d7863a8d49ea58ab95d",
+            "b41f62bc8ffa6365f9300096b82b7dca" } },
+        { "mono glide",
+          { "Play Mode = 1", "OSC 1 Glide = 0.4", "OSC 2 Glide = 0.6", "Quality = 3" },
+          { "2bdd9942111108f6086d44fe18c3b31f", "65b5a4044d29d8204289cd1d913a9a95", "789cfe90e7f0fcafdadc989f2f0a0cc6",
+            "46ce7f87c6eb74c466f88f7dd3d4d941" } },
+    };
+    const int blockSizes[4] = { 1, 32, 64, 512 };
+    for (const auto& sound : sounds)
+    {
+        std::vector<vn::render::Assignment> assignments;
+        std::string error;
+        if (sound.settings.empty())
+            ASSERT_TRUE (vn::render::readAssignmentFile (POLYRA_SOURCE_DIR "/tools/polyra-render/stress.txt", assignments, error)) << error;
+        for (const auto& text : sound.settings)
+        {
+            assignments.emplace_back();
+            ASSERT_TRUE (vn::render::parseAssignment (text, assignments.back(), error)) << error;
+        }
+        vn::render::applyPolyphonySetting (assignments);
+        for (int k = 0; k < 4; ++k)
+        {
+            auto plugin = loadPlugin();
+            ASSERT_NE (plugin, nullptr);
+            vn::render::applyParameters (*plugin, assignments);
+            RenderSettings settings;
+            settings.sampleRate = 48000.0;
+            settings.blockSize = blockSizes[k];
+            settings.tailSeconds = 0.3;
+            const auto r = vn::render::renderPhrase (*plugin, briefPhrase(), settings);
+            ASSERT_TRUE (allFinite (r)) << sound.name;
+            EXPECT_GT (peak (r), 0.01f) << sound.name;
+            EXPECT_EQ (digestOf (r), sound.digests[k]) << sound.name << ", block size " << blockSizes[k];
+        }
+    }
+    // Later instances of this program start with the default polyphony again.
+    vn::render::Assignment polyphony;
+    std::string error;
+    ASSERT_TRUE (vn::render::parseAssignment ("Polyphony = 12", polyphony, error)) << error;
+    vn::render::applyPolyphonySetting ({ polyphony });
 }
 
 // The demo phrase through the default document, 48 kHz in 512-sample blocks: a digest of every
@@ -685,14 +761,7 @@ TEST (Sound, TheDemoPhraseKeepsItsDigest)
     const auto r = vn::render::renderPhrase (*plugin, vn::render::demoPhrase(), settings);
     ASSERT_TRUE (allFinite (r));
 
-    std::vector<float> interleaved;
-    interleaved.reserve (2 * r.left.size());
-    for (std::size_t i = 0; i < r.left.size(); ++i)
-    {
-        interleaved.push_back (r.left[i]);
-        interleaved.push_back (r.right[i]);
-    }
-    const auto digest = juce::MD5 (interleaved.data(), interleaved.size() * sizeof (float)).toHexString().toStdString();
+    const auto digest = digestOf (r);
 
     std::string levels;
     const auto x = mono (r);

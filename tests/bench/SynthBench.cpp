@@ -1,5 +1,5 @@
 // The whole synth processor with held notes, 512 samples per iteration at 48 kHz (one host
-// block, or 16 of 32 samples, or 512 of one): the default document with 8 notes (also with
+// block, or 8 of 64, 16 of 32 samples, or 512 of one): the default document with 8 notes (also with
 // every oscillator off, the envelopes, LFOs and modulation nodes alone), and the stress sound (the settings of
 // tools/polyra-render/stress.txt: polyphony 32, three oscillators with both cells on waves at 16
 // unison voices, "Normal, Bandlimited", both filters 24 dB low-pass in series) with 32 notes.
@@ -146,20 +146,22 @@ void defaultDocument8NotesHostBlock (benchmark::State& state)
     run (state, synth);
 }
 
+// Arg: the host block size.
 void defaultDocument8NotesOscillatorsOff (benchmark::State& state)
 {
-    Synth synth (12, oscillatorsOffSettings, 8);
+    Synth synth (12, oscillatorsOffSettings, 8, static_cast<int> (state.range (0)));
     run (state, synth);
 }
 
+// Arg: the host block size.
 void stress32Notes (benchmark::State& state)
 {
-    Synth synth (32, stressSettings, 32);
+    Synth synth (32, stressSettings, 32, static_cast<int> (state.range (0)));
     run (state, synth);
 }
 
 BENCHMARK (defaultDocument8Notes)->Unit (benchmark::kMicrosecond);
-BENCHMARK (defaultDocument8NotesHostBlock)->ArgName ("block")->Arg (32)->Arg (1)->Unit (benchmark::kMicrosecond);
-BENCHMARK (defaultDocument8NotesOscillatorsOff)->Unit (benchmark::kMicrosecond);
-BENCHMARK (stress32Notes)->Unit (benchmark::kMicrosecond);
+BENCHMARK (defaultDocument8NotesHostBlock)->ArgName ("block")->Arg (64)->Arg (32)->Arg (1)->Unit (benchmark::kMicrosecond);
+BENCHMARK (defaultDocument8NotesOscillatorsOff)->ArgName ("block")->Arg (512)->Arg (32)->Unit (benchmark::kMicrosecond);
+BENCHMARK (stress32Notes)->ArgName ("block")->Arg (512)->Arg (64)->Arg (32)->Unit (benchmark::kMicrosecond);
 } // namespace
