@@ -161,6 +161,10 @@ public:
     Port<1, 1, 0> oscGlide[numOscillators];
 
     Port<1, 512, 0> unisonOutput[numOscillators][numUnisonVoices];  // after the cell A/B crossfade
+    // How many of each oscillator's unison outputs, from the first, may hold anything but the
+    // constant 0: the voices' banks write them in turn, and only those need clearing when a bank
+    // plays fewer voices.
+    int unisonOutputsInUse[numOscillators] = { numUnisonVoices, numUnisonVoices, numUnisonVoices };
     Port<2, 512, 0> oscMix[numOscillators];  // the unison mixer's outputs
     Port<1, 512, 0> cellOutputA[numUnisonVoices];
     Port<1, 512, 0> cellOutputB[numUnisonVoices];

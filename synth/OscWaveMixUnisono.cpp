@@ -19,6 +19,7 @@ OscWaveMixUnisono::OscWaveMixUnisono (AudioNode* parentNode, const OscillatorBan
       noiseTablePort (record.noiseTablePort),
       crossfadePort (record.crossfadePort),
       unisonDetunePort (record.unisonDetunePort),
+      outputsInUse (record.outputsInUse),
       random (randomSeed)
 {
     for (int i = 0; i < numVoices; ++i)
@@ -112,13 +113,17 @@ void OscWaveMixUnisono::render (int numSamples, int unisonCount) noexcept
     }
 
     // Unused voices hold the constant 0; the ports are shared scratch, so mostly they hold it
-    // already and are only read, not written again.
-    for (int i = n; i < numVoices; ++i)
+    // already and are only read, not written again. Beyond the outputs the banks sharing them
+    // have used, none is even read.
+    const int inUse = outputsInUse != nullptr ? *outputsInUse : numVoices;
+    for (int i = n; i < inUse; ++i)
     {
         PortBase<1, 512>& out = *unisonPorts[i].outputPort;
         if (out.perSample || bitsOf (out.data[0]) != 0u)
             out.setConstant (0.0f);
     }
+    if (outputsInUse != nullptr)
+        *outputsInUse = n;
 }
 
 namespace

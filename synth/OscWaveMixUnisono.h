@@ -20,6 +20,9 @@ struct OscillatorBankRecord
     PortBase<1, 512>* crossfadePort = nullptr;  // the voice's crossfade signal
     PortBase<1, 1>* unisonDetunePort = nullptr;
     UnisonPair unisonPorts[numVoices];
+    // Shared by the banks that write the same outputs: how many of them, from the first, may
+    // hold anything but the constant 0 (null: any of them may).
+    int* outputsInUse = nullptr;
 };
 
 /*  One oscillator of a voice: up to 16 unison copies, each a crossfade of wave cells A and B.
@@ -56,6 +59,7 @@ public:
     PortBase<1, 512>* crossfadePort;
     PortBase<1, 1>* unisonDetunePort;
     UnisonPair unisonPorts[numVoices];
+    int* outputsInUse;
 
 private:
     UnisonRandom random;  // before the banks, which keep a reference to it

@@ -45,11 +45,10 @@ void OscPhaseModulation::process (int n) noexcept
 
 bool OscPhaseModulation::addsNothing() const noexcept
 {
-    for (const PortBase<1, 1>* amount : { p.source1AmountPort, p.source2AmountPort, p.eg1Source1AmountPort,
-                                          p.eg1Source2AmountPort, p.eg2Source1AmountPort, p.eg2Source2AmountPort })
-        if (amount != nullptr && amountFactor (amount) != 0.0f)
-            return false;
-    return true;
+    // 2x - 1 is exactly 0 for x = 0.5 alone (a NaN is not neutral either way).
+    const auto neutral = [] (const PortBase<1, 1>* amount) noexcept { return amount == nullptr || amount->read() == 0.5f; };
+    return neutral (p.source1AmountPort) && neutral (p.source2AmountPort) && neutral (p.eg1Source1AmountPort)
+           && neutral (p.eg1Source2AmountPort) && neutral (p.eg2Source1AmountPort) && neutral (p.eg2Source2AmountPort);
 }
 
 void OscPhaseModulation::addEnvelopeProduct (const PortBase<1, 512>* source, const PortBase<1, 1>* amount1,

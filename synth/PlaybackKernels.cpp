@@ -12,6 +12,15 @@ namespace vn
 {
 namespace playback
 {
+BlockPlan planBlockAfresh (const BlockRequest& request, double& phase, int numSamples) noexcept
+{
+    PlanCache* const cache = request.planCache;
+    const BlockPlan plan = makePlan (request, phase, numSamples);
+    if (cache != nullptr && PlanCache::keeps (request, numSamples))
+        cache->keep (request, plan);
+    return plan;
+}
+
 namespace
 {
     // The level constants of four lanes, filled lane by lane at the block start (and at a

@@ -243,12 +243,14 @@ namespace playback
     // Block preparation after the oscillator's rate: level, increment, quality, the phase wrap
     // and the loop choice. A phase that is not finite (only a non-finite modulation makes one)
     // restarts at 0.
+    // planBlock without the kept plan: made afresh, and kept when the request allows.
+    BlockPlan planBlockAfresh (const BlockRequest& request, double& phase, int numSamples) noexcept;
+
+    // The kept plan is found inline at every voice's call; only a new plan costs a call.
     inline BlockPlan planBlock (const BlockRequest& request, double& phase, int numSamples) noexcept
     {
-        PlanCache* const cache = request.planCache;
-        if (cache == nullptr || ! PlanCache::keeps (request, numSamples))
-            return makePlan (request, phase, numSamples);
-        if (cache->matches (request))
+        const PlanCache* const cache = request.planCache;
+        if (cache != nullptr && PlanCache::keeps (request, numSamples) && cache->matches (request))
         {
             // What makePlan does to the phase of a rate that is finite.
             if (! std::isfinite (phase))
@@ -256,9 +258,7 @@ namespace playback
             phase = wrapPhase (phase);
             return cache->plan;
         }
-        const BlockPlan plan = makePlan (request, phase, numSamples);
-        cache->keep (request, plan);
-        return plan;
+        return planBlockAfresh (request, phase, numSamples);
     }
 
     inline BlockPlan makePlan (const BlockRequest& request, double& phase, int numSamples) noexcept

@@ -42,6 +42,7 @@ Tone::Tone (AudioNode* parentNode, Port<2, 512, 0>* output) : ToneBase (parentNo
         bank.unisonDetunePort = &p.unisonDetune;
         for (int u = 0; u < numUnisonVoices; ++u)
             bank.unisonPorts[u] = { &p.oscPhase[n].unisonSignals[u], &p.unisonOutput[n][u] };
+        bank.outputsInUse = &p.unisonOutputsInUse[n];
         OscillatorRecord osc;
         osc.qualityPort = &p.quality;
         osc.rateModulationPort = &p.oscPitch[n].voiceSignal;
