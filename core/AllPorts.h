@@ -174,17 +174,11 @@ public:
     Port<2, 512, 0> voiceOutput[numVoices];  // each voice's own output; perSample = wrote audio
 };
 
-// The store the root node creates. Its allocation asks the system for 2 MB pages before any
-// port is constructed: each block every voice touches ports spread over the whole store, and on
-// small pages the address translations of those touches cost more than many of the nodes' own
-// work at 32-sample host blocks. Only advice: without large pages the store works the same.
+// The store the root node creates.
 class AllPorts : public AllPortsPolyraAndPolyraLite
 {
 public:
     AllPorts() noexcept = default;
     ~AllPorts() override;
-
-    static void* operator new (std::size_t size);
-    static void operator delete (void* store) noexcept;
 };
 } // namespace vn
